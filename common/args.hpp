@@ -1,0 +1,123 @@
+// Argument parsing for the vectorcall convention, with the interpreter's own
+// wording for its functions' argument errors.
+//
+// One `Signature` per function: its name, its parameter names in order, how
+// many of them are required and whether further positional arguments are
+// collected. Optional parameters default to None.
+#pragma once
+
+#include "common/ref.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace pyx {
+
+template <std::size_t N>
+struct Signature {
+  const char* function;
+  std::array<const char*, N> names;
+  std::size_t required = N;
+  bool collects_rest = false;  // f(a, *rest): extra positionals go to `rest`
+
+  // Parsed arguments: borrowed references, valid for the call.
+  struct Bound {
+    std::array<PyObject*, N> values{};
+    PyObject* const* rest = nullptr;
+    Py_ssize_t rest_count = 0;
+    PyObject* operator[](std::size_t i) const { return values[i] ? values[i] : Py_None; }
+  };
+
+  // False with a TypeError set when the call breaks the rules.
+  bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Bound& out) const {
+    const auto max = static_cast<Py_ssize_t>(N);
+    Py_ssize_t positional = nargs;
+    if (collects_rest && nargs > max) {
+      out.rest = args + max;
+      out.rest_count = nargs - max;
+      positional = max;
+    } else if (nargs > max) {
+      return count_error(nargs);
+    }
+    for (Py_ssize_t i = 0; i < positional; ++i) out.values[i] = args[i];
+
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    PyObject* const* kwvalues = args + nargs;
+    Py_ssize_t used = 0;
+    for (Py_ssize_t i = positional; i < max; ++i) {
+      Ref key = Ref::steal(PyUnicode_InternFromString(names[i]));
+      if (!key) return false;
+      Py_ssize_t at = nkw ? find_keyword(kwnames, key.get()) : -1;
+      if (at == -2) return false;
+      if (at >= 0) {
+        out.values[i] = kwvalues[at];
+        ++used;
+      } else if (static_cast<std::size_t>(i) < required) {
+        return count_error(i);
+      }
+    }
+    return used == nkw || check_keywords(kwnames, positional);
+  }
+
+ private:
+  bool count_error(Py_ssize_t given) const {
+    const bool exact = required == N && !collects_rest;
+    const bool too_few = static_cast<std::size_t>(given) < required;
+    const char* more_or_less = exact ? "exactly" : (too_few ? "at least" : "at most");
+    const auto expected = static_cast<Py_ssize_t>(too_few ? required : N);
+    PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
+                 function, more_or_less, expected, expected == 1 ? "" : "s", given);
+    return false;
+  }
+
+  // Index of `key` among the keyword names (identity first, then equality);
+  // -1 when absent, -2 with an error set.
+  static Py_ssize_t find_keyword(PyObject* kwnames, PyObject* key) {
+    const Py_ssize_t n = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < n; ++k)
+      if (PyTuple_GET_ITEM(kwnames, k) == key) return k;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+      PyObject* candidate = PyTuple_GET_ITEM(kwnames, k);
+      if (!PyUnicode_Check(candidate)) continue;
+      int eq = PyUnicode_Compare(candidate, key) == 0;
+      if (PyErr_Occurred()) return -2;
+      if (eq) return k;
+    }
+    return -1;
+  }
+
+  // Names the first keyword that is not a string, repeats a positional
+  // argument, or names no parameter.
+  bool check_keywords(PyObject* kwnames, Py_ssize_t positional) const {
+    const Py_ssize_t n = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+      PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+      if (!PyUnicode_Check(key)) {
+        PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings", function);
+        return false;
+      }
+      const Py_ssize_t index = parameter_index(key);
+      if (index == -2) return false;
+      if (index >= 0 && index < positional) {
+        PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'",
+                     function, key);
+        return false;
+      }
+      if (index < 0) {
+        PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                     key);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Py_ssize_t parameter_index(PyObject* key) const {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (PyUnicode_CompareWithASCIIString(key, names[i]) == 0) return static_cast<Py_ssize_t>(i);
+    }
+    return PyErr_Occurred() ? -2 : -1;
+  }
+};
+
+}  // namespace pyx

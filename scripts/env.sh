@@ -1,0 +1,26 @@
+# Shared set-up for the project's scripts: a 3.12 virtual environment with
+# the test packages, and the CMake build of both modules.
+VENV="${VENV:-.venv}"
+
+find_python312() {
+  if [ -n "${PYTHON312:-}" ]; then echo "$PYTHON312"; return; fi
+  local pyenv_python="$HOME/.pyenv/versions/3.12.1/bin/python3.12"
+  if [ -x "$pyenv_python" ]; then echo "$pyenv_python"; return; fi
+  command -v python3.12 || { echo "CPython 3.12 not found; set PYTHON312" >&2; exit 1; }
+}
+
+ensure_venv() {
+  if [ ! -x "$VENV/bin/python" ]; then
+    "$(find_python312)" -m venv "$VENV"
+  fi
+  if ! cmp -s requirements-test.txt "$VENV/.installed-requirements"; then
+    "$VENV/bin/python" -m pip install -q --disable-pip-version-check -r requirements-test.txt
+    cp requirements-test.txt "$VENV/.installed-requirements"
+  fi
+}
+
+build_modules() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -DPython_EXECUTABLE="$(find_python312)" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" >/dev/null
+}

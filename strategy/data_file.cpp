@@ -1,0 +1,58 @@
+// The strategy data file written by the host's form: parsing and the two
+// settings it carries.
+#include "common/call.hpp"
+#include "common/guard.hpp"
+#include "strategy/entry_points.hpp"
+
+namespace zelvane {
+namespace {
+
+using pyx::Ref;
+
+// Closes `file` without losing an error already pending.
+bool close_file(PyObject* file) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  Ref closed = pyx::call_method<"close">(file);
+  if (type == nullptr) return static_cast<bool>(closed);
+  if (!closed) PyErr_Clear();
+  PyErr_Restore(type, value, tb);
+  return false;
+}
+
+Ref read_json(PyObject* module, PyObject* file_path) {
+  Ref status = pyx::call_bound<"os", "stat">(module, file_path);
+  Ref size = status ? pyx::getattr<"st_size">(status.get()) : Ref();
+  Ref zero = size ? Ref::steal(PyLong_FromLong(0)) : Ref();
+  if (!zero) return zero;
+  int empty = PyObject_RichCompareBool(size.get(), zero.get(), Py_EQ);
+  if (empty < 0) return Ref();
+  if (empty) return Ref::none();
+
+  Ref open = pyx::builtin<"open">();
+  Ref mode = open ? Ref::steal(PyUnicode_FromString("r")) : Ref();
+  Ref file = mode ? pyx::call(open.get(), file_path, mode.get()) : Ref();
+  if (!file) return file;
+  Ref data = pyx::call_bound<"json", "load">(module, file.get());
+  if (!close_file(file.get())) return Ref();
+  return data;
+}
+
+Ref settings_pair(PyObject* data) {
+  Ref corners = pyx::call_method<"get">(data, pyx::name<"starting_corners_nb">());
+  Ref coverage = corners ? pyx::call_method<"get">(data, pyx::name<"ending_splits_nb">()) : Ref();
+  if (!coverage) return coverage;
+  return Ref::steal(PyTuple_Pack(2, corners.get(), coverage.get()));
+}
+
+}  // namespace
+
+PyObject* read_data_from_file(PyObject* module, PyObject* file_path) {
+  return pyx::guarded([&] { return read_json(module, file_path).release(); });
+}
+
+PyObject* process_data(PyObject*, PyObject* data) {
+  return pyx::guarded([&] { return settings_pair(data).release(); });
+}
+
+}  // namespace zelvane

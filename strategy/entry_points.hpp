@@ -1,0 +1,27 @@
+// The strategy module's exported functions. `module` is the module object
+// itself, through which every binding and every sibling function is reached
+// by name at the time of the call.
+#pragma once
+
+#include "common/ref.hpp"
+
+namespace zelvane {
+
+using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// Recent-results analysis.
+PyObject* get_missed_corner(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames);
+PyObject* get_missed_split(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames);
+
+// Table geometry.
+PyObject* remove_double_street(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames);
+PyObject* get_corner_splits(PyObject* module, PyObject* corner_numbers);
+
+// Strategy data file.
+PyObject* read_data_from_file(PyObject* module, PyObject* file_path);
+PyObject* process_data(PyObject* module, PyObject* data);
+
+}  // namespace zelvane

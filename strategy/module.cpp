@@ -1,0 +1,153 @@
+// Loading of the strategy module: creation, execution, bindings and the
+// function table.
+#include "common/call.hpp"
+#include <frameobject.h>
+#include "strategy/entry_points.hpp"
+
+#include <cstdint>
+
+namespace zelvane {
+namespace {
+
+constexpr const char kModuleName[] = "Zelvane";
+
+// The interpreter that first loaded us, and the module object that was
+// executed; the module supports one interpreter and one execution per process.
+std::int64_t g_interpreter_id = -1;
+PyObject* g_executed = nullptr;  // identity only, never dereferenced
+
+// Bound at execution, in this order: attribute name, module to import, and
+// the member of that module to bind instead of the module itself.
+struct Binding {
+  const char* attribute;
+  const char* module;
+  const char* member;
+};
+constexpr Binding kBindings[] = {
+    {"Merovan", "Merovan", nullptr},        {"time", "time", nullptr},
+    {"random", "random", nullptr},          {"Live_Graph", "Live_Graph", nullptr},
+    {"os", "os", nullptr},                  {"tk", "tkinter", nullptr},
+    {"json", "json", nullptr},              {"messagebox", "tkinter.messagebox", nullptr},
+    {"datetime", "datetime", "datetime"},
+};
+
+#define FAST(fn) {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
+                   METH_FASTCALL | METH_KEYWORDS, nullptr}
+#define ONE(fn) {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
+                 METH_O, nullptr}
+
+PyMethodDef kFunctions[] = {
+    FAST(get_missed_corner),
+    FAST(get_missed_split),
+    FAST(remove_double_street),
+    ONE(get_corner_splits),
+    ONE(read_data_from_file),
+    ONE(process_data),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+#undef FAST
+#undef ONE
+
+PyObject* create(PyObject* spec, PyModuleDef*) {
+  const std::int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (current == -1) return nullptr;
+  if (g_interpreter_id == -1) {
+    g_interpreter_id = current;
+  } else if (g_interpreter_id != current) {
+    PyErr_SetString(PyExc_ImportError,
+                    "Interpreter change detected - this module can only be loaded into one "
+                    "interpreter per process.");
+    return nullptr;
+  }
+  pyx::Ref name = pyx::getattr<"name">(spec);
+  if (!name) return nullptr;
+  return PyModule_NewObject(name.get());
+}
+
+bool bind(PyObject* module, const Binding& b) {
+  pyx::Ref imported = pyx::Ref::steal(PyImport_ImportModule(b.module));
+  if (!imported) return false;
+  if (b.member != nullptr) {
+    imported = pyx::Ref::steal(PyObject_GetAttrString(imported.get(), b.member));
+    if (!imported) return false;
+  }
+  return PyObject_SetAttrString(module, b.attribute, imported.get()) == 0;
+}
+
+// Registers the module under its own name unless that name is taken; tells
+// whether it added the entry, so that a failed load can take it back.
+bool register_in_sys_modules(PyObject* module, bool& added) {
+  PyObject* modules = PyImport_GetModuleDict();  // borrowed
+  int present = PyDict_Contains(modules, pyx::name<"Zelvane">());
+  if (present < 0) return false;
+  if (present == 1) return true;
+  added = PyDict_SetItemString(modules, kModuleName, module) == 0;
+  return added;
+}
+
+void unregister(PyObject* module) {
+  PyObject* modules = PyImport_GetModuleDict();
+  PyObject* type;
+  PyObject* value;
+  PyObject* tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyObject* entry = PyDict_GetItemString(modules, kModuleName);
+  if (entry == module) PyDict_DelItemString(modules, kModuleName);
+  PyErr_Clear();
+  PyErr_Restore(type, value, tb);
+}
+
+// Adds a traceback entry naming the module's initialisation to the pending
+// error, so that the host's import shows where loading stopped.
+void add_init_traceback(PyObject* module) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyObject* globals = PyModule_GetDict(module);  // borrowed
+  PyCodeObject* code = PyCode_NewEmpty(kModuleName, "init Zelvane", 1);
+  PyFrameObject* frame = code ? PyFrame_New(PyThreadState_Get(), code, globals, nullptr) : nullptr;
+  PyErr_Restore(type, value, tb);
+  if (frame != nullptr) PyTraceBack_Here(frame);
+  Py_XDECREF(frame);
+  Py_XDECREF(code);
+}
+
+int execute(PyObject* module) {
+  if (g_executed != nullptr) {
+    if (g_executed == module) return 0;
+    PyErr_SetString(PyExc_RuntimeError,
+                    "Module 'Zelvane' has already been imported. Re-initialisation is not "
+                    "supported.");
+    return -1;
+  }
+  g_executed = module;
+  bool added = false;
+  bool ok = register_in_sys_modules(module, added);
+  for (const Binding& b : kBindings) ok = ok && bind(module, b);
+  ok = ok && PyModule_AddFunctions(module, kFunctions) == 0;
+  if (ok) return 0;
+  // A failed load leaves nothing usable behind; a later import starts afresh.
+  g_executed = nullptr;
+  if (added) unregister(module);
+  add_init_traceback(module);
+  return -1;
+}
+
+void forget(void* module) {
+  if (module == g_executed) g_executed = nullptr;
+}
+
+PyModuleDef_Slot kSlots[] = {
+    {Py_mod_create, reinterpret_cast<void*>(create)},
+    {Py_mod_exec, reinterpret_cast<void*>(execute)},
+    {0, nullptr},
+};
+
+PyModuleDef kDefinition = {
+    PyModuleDef_HEAD_INIT, kModuleName, nullptr, 0, nullptr, kSlots, nullptr, nullptr, forget,
+};
+
+}  // namespace
+}  // namespace zelvane
+
+PyMODINIT_FUNC PyInit_Zelvane() { return PyModuleDef_Init(&zelvane::kDefinition); }
