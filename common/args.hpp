@@ -6,10 +6,10 @@
 // collected. Optional parameters default to None.
 #pragma once
 
-#include "common/ref.hpp"
-
 #include <array>
 #include <cstddef>
+
+#include "common/ref.hpp"
 
 namespace pyx {
 

@@ -2,11 +2,11 @@
 // `print` and `round`.
 #pragma once
 
-#include "common/names.hpp"
-#include "common/ref.hpp"
-
 #include <array>
 #include <initializer_list>
+
+#include "common/names.hpp"
+#include "common/ref.hpp"
 
 namespace pyx {
 
@@ -24,8 +24,8 @@ Ref getattr(PyObject* obj) {
 template <typename... A>
 Ref call(PyObject* callable, A... args) {
   std::array<PyObject*, sizeof...(A) + 1> argv{nullptr, args...};
-  return Ref::steal(PyObject_Vectorcall(
-      callable, argv.data() + 1, sizeof...(A) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+  return Ref::steal(PyObject_Vectorcall(callable, argv.data() + 1,
+                                        sizeof...(A) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 // Calls `obj.<method>(*args)`, the attribute looked up now.

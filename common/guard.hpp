@@ -1,9 +1,9 @@
 // Keeps C++ exceptions on this side of the module boundary.
 #pragma once
 
-#include "common/ref.hpp"
-
 #include <new>
+
+#include "common/ref.hpp"
 
 namespace pyx {
 

@@ -4,10 +4,10 @@
 // is safe for the life of the process; a failed creation is retried next time.
 #pragma once
 
-#include "common/ref.hpp"
-
 #include <algorithm>
 #include <cstddef>
+
+#include "common/ref.hpp"
 
 namespace pyx {
 

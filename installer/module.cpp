@@ -8,8 +8,15 @@ namespace {
 PyModuleDef_Slot kSlots[] = {{0, nullptr}};
 
 PyModuleDef kDefinition = {
-    PyModuleDef_HEAD_INIT, "Add_strategy_Zelvane", nullptr, 0, nullptr, kSlots,
-    nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "Add_strategy_Zelvane",
+    nullptr,
+    0,
+    nullptr,
+    kSlots,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Recent-results analysis: the coldest missed corner and a missed split.
+#include <vector>
+
 #include "common/args.hpp"
 #include "common/guard.hpp"
 #include "strategy/corner_table.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
-
-#include <vector>
 
 namespace zelvane {
 namespace {

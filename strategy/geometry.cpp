@@ -104,8 +104,7 @@ PyObject* remove_double_street(PyObject*, PyObject* const* args, Py_ssize_t narg
                                PyObject* kwnames) {
   decltype(kRemoveDoubleStreet)::Bound a;
   if (!kRemoveDoubleStreet.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded(
-      [&] { return without_double_streets(a[0], a.rest, a.rest_count).release(); });
+  return pyx::guarded([&] { return without_double_streets(a[0], a.rest, a.rest_count).release(); });
 }
 
 PyObject* get_corner_splits(PyObject*, PyObject* corner_numbers) {

@@ -1,10 +1,11 @@
 // Loading of the strategy module: creation, execution, bindings and the
 // function table.
-#include "common/call.hpp"
 #include <frameobject.h>
-#include "strategy/entry_points.hpp"
 
 #include <cstdint>
+
+#include "common/call.hpp"
+#include "strategy/entry_points.hpp"
 
 namespace zelvane {
 namespace {
@@ -24,25 +25,26 @@ struct Binding {
   const char* member;
 };
 constexpr Binding kBindings[] = {
-    {"Merovan", "Merovan", nullptr},        {"time", "time", nullptr},
-    {"random", "random", nullptr},          {"Live_Graph", "Live_Graph", nullptr},
-    {"os", "os", nullptr},                  {"tk", "tkinter", nullptr},
-    {"json", "json", nullptr},              {"messagebox", "tkinter.messagebox", nullptr},
+    {"Merovan", "Merovan", nullptr},
+    {"time", "time", nullptr},
+    {"random", "random", nullptr},
+    {"Live_Graph", "Live_Graph", nullptr},
+    {"os", "os", nullptr},
+    {"tk", "tkinter", nullptr},
+    {"json", "json", nullptr},
+    {"messagebox", "tkinter.messagebox", nullptr},
     {"datetime", "datetime", "datetime"},
 };
 
-#define FAST(fn) {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-                   METH_FASTCALL | METH_KEYWORDS, nullptr}
-#define ONE(fn) {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-                 METH_O, nullptr}
+#define FAST(fn)                                                         \
+  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
+   METH_FASTCALL | METH_KEYWORDS, nullptr}
+#define ONE(fn) \
+  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), METH_O, nullptr}
 
 PyMethodDef kFunctions[] = {
-    FAST(get_missed_corner),
-    FAST(get_missed_split),
-    FAST(remove_double_street),
-    ONE(get_corner_splits),
-    ONE(read_data_from_file),
-    ONE(process_data),
+    FAST(get_missed_corner),        FAST(get_missed_split),   FAST(remove_double_street),
+    ONE(get_corner_splits),         ONE(read_data_from_file), ONE(process_data),
     {nullptr, nullptr, 0, nullptr},
 };
 

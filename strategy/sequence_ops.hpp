@@ -2,9 +2,9 @@
 // operations; each does what the same Python expression does.
 #pragma once
 
-#include "common/call.hpp"
-
 #include <array>
+
+#include "common/call.hpp"
 
 namespace zelvane {
 

@@ -1,19 +1,15 @@
-import os
 import sys
-from pathlib import Path
 
 import pytest
 
-ROOT = Path(__file__).resolve().parent.parent
-BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-FAKE_HOST = Path(__file__).resolve().parent / "fake_host"
+from paths import BUILD, FAKE_HOST
 
 for path in (BUILD, FAKE_HOST):
     if str(path) not in sys.path:
         sys.path.insert(0, str(path))
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def zelvane():
     import Zelvane
 

@@ -1,0 +1,97 @@
+"""Hostile arguments: the interpreter's exception or the right result, never a crash."""
+
+import pytest
+
+import reference as ref
+
+
+class Boom(Exception):
+    pass
+
+
+class RaisingEq(int):
+    def __eq__(self, other):
+        raise Boom("eq")
+
+    __hash__ = int.__hash__
+
+
+class RaisingHash:
+    def __hash__(self):
+        raise Boom("hash")
+
+
+class Mutating(int):
+    """Equal to nothing; empties the list it sits in when compared."""
+
+    victim = None
+
+    def __eq__(self, other):
+        if Mutating.victim is not None:
+            Mutating.victim.clear()
+        return False
+
+    __hash__ = int.__hash__
+
+
+class RaisingLen(list):
+    def __len__(self):
+        raise Boom("len")
+
+
+def hostile_cases():
+    cold = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]
+    warm = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0]
+    yield "missed_corner eq", "get_missed_corner", lambda: ([RaisingEq(40)] + warm, None)
+    yield "missed_corner hash", "get_missed_corner", lambda: ([RaisingHash()] * 13, None)
+    yield "missed_corner bad exclusions", "get_missed_corner", lambda: (cold, [5])
+    yield "missed_corner unhashable exclusion", "get_missed_corner", lambda: (cold, [[[1]]])
+    yield "missed_corner len", "get_missed_corner", lambda: (RaisingLen(cold), None)
+    yield "missed_corner huge", "get_missed_corner", lambda: ([10**100] * 13 + warm, None)
+    yield "missed_corner tuple", "get_missed_corner", lambda: (tuple(warm * 2), ((1, 2, 4, 5),))
+    yield "missed_corner strings", "get_missed_corner", lambda: ("abcdefghijklmn", None)
+    yield "missed_split eq", "get_missed_split", lambda: (warm, [RaisingEq(1), 2])
+    yield "missed_split hash", "get_missed_split", lambda: (warm, [RaisingHash(), 2])
+    yield "missed_split unhashable", "get_missed_split", lambda: (warm, [[1], 2])
+    yield "missed_split dict", "get_missed_split", lambda: (warm, {0: 40, 1: 41})
+    yield "corner_splits eq", "get_corner_splits", lambda: ([RaisingEq(1)] * 24,)
+    yield "corner_splits mixed", "get_corner_splits", lambda: ([1, "a"] * 12,)
+    yield "corner_splits no len", "get_corner_splits", lambda: (iter(range(24)),)
+    yield "double_street hash", "remove_double_street", lambda: ([RaisingHash()], [1, 2, 4, 5])
+    yield "double_street corner", "remove_double_street", lambda: ([1], 5)
+    yield "double_street floats", "remove_double_street", lambda: ([1.0, 7.5, 2], [1, 2, 4, 5])
+
+
+@pytest.mark.parametrize("name, args_of", [(n, a) for _, n, a in hostile_cases()],
+                         ids=[case for case, _, _ in hostile_cases()])
+def test_hostile_arguments_match_python(zelvane, compare, name, args_of):
+    compare(getattr(zelvane, name), getattr(ref, name), *args_of())
+
+
+def test_list_emptied_during_comparison(zelvane):
+    # The oldest element empties the list when index() compares against it.
+    results = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0] + [Mutating(99)]
+    Mutating.victim = results
+    try:
+        corner = zelvane.get_missed_corner(results)
+    finally:
+        Mutating.victim = None
+    assert corner in ref.CORNERS
+
+
+@pytest.mark.parametrize("fake_random", [object(), type("R", (), {"choice": 5})()])
+def test_replaced_random_without_choice(zelvane, monkeypatch, fake_random):
+    monkeypatch.setattr(zelvane, "random", fake_random)
+    with pytest.raises((AttributeError, TypeError)):
+        zelvane.get_missed_corner([0] * 5)
+
+
+def test_choice_returning_a_strange_index(zelvane, monkeypatch):
+    class Odd:
+        @staticmethod
+        def choice(options):
+            return "0"
+
+    monkeypatch.setattr(zelvane, "random", Odd)
+    with pytest.raises(TypeError):
+        zelvane.get_missed_split(list(range(37)), [1, 2])
