@@ -1,11 +1,12 @@
 // Loading of the strategy module: creation, execution, bindings and the
 // function table.
+#include "common/call.hpp"
+#include "strategy/entry_points.hpp"
+
+// After Python.h, which the headers above include first.
 #include <frameobject.h>
 
 #include <cstdint>
-
-#include "common/call.hpp"
-#include "strategy/entry_points.hpp"
 
 namespace zelvane {
 namespace {
