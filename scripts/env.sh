@@ -19,6 +19,21 @@ ensure_venv() {
   fi
 }
 
+# The main job needs only its runtime packages, not the test tools.
+make_venv() {
+  if [ ! -x "$VENV/bin/python" ]; then
+    "$(find_python312)" -m venv "$VENV"
+  fi
+}
+
+ensure_requirements() {
+  local file="$1" marker="$VENV/.installed-$(basename "$1")"
+  if ! cmp -s "$file" "$marker"; then
+    "$VENV/bin/python" -m pip install -q --disable-pip-version-check -r "$file"
+    cp "$file" "$marker"
+  fi
+}
+
 build_modules() {
   local dir="$1"; shift
   cmake -S . -B "$dir" -DPython_EXECUTABLE="$(find_python312)" "$@" >/dev/null

@@ -1,0 +1,50 @@
+"""Clocks shared by the table and the strategy module.
+
+The virtual clock counts whole microseconds, so that a run's timings are the
+same on every machine: `sleep` moves it on and returns at once.
+"""
+import time as _real_time
+import types
+
+
+class VirtualClock:
+    def __init__(self, origin=None):
+        # A whole-second origin keeps origin + elapsed exact at second marks.
+        self.origin = int(_real_time.time()) if origin is None else origin
+        self.elapsed_us = 0
+
+    def time(self):
+        return self.origin + self.elapsed_us / 1_000_000
+
+    def sleep(self, seconds):
+        if seconds < 0:
+            raise ValueError("sleep length must be non-negative")
+        self.elapsed_us += round(seconds * 1_000_000)
+
+    def elapsed(self):
+        return self.elapsed_us / 1_000_000
+
+
+class RealClock:
+    def __init__(self):
+        self.origin = _real_time.time()
+
+    def time(self):
+        return _real_time.time()
+
+    def sleep(self, seconds):
+        _real_time.sleep(seconds)
+
+    def elapsed(self):
+        return _real_time.time() - self.origin
+
+
+def as_time_module(clock):
+    """A `time` module whose `time` and `sleep` are the clock's; everything
+    else is the interpreter's own."""
+    module = types.ModuleType("time", "virtual time of the host stand-in")
+    module.__dict__.update(
+        {k: v for k, v in vars(_real_time).items() if not k.startswith("__")})
+    module.time = clock.time
+    module.sleep = clock.sleep
+    return module

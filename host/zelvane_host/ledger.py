@@ -1,0 +1,99 @@
+"""The player's account at the table and the chips lying on the layout.
+
+Chips leave the account when they are laid and come back with their
+winnings when the spin settles; a chip the table refuses (over the table
+maximum, more than the account holds, betting closed) is never laid and is
+noted with its reason.
+"""
+from dataclasses import dataclass, field
+from decimal import Decimal
+
+from .layout import PAYOUT_TO_ONE
+
+
+@dataclass
+class Round:
+    """One settled spin as the table saw it."""
+    number: int
+    staked: Decimal
+    returned: Decimal
+    layout: dict
+    balance: Decimal
+
+    @property
+    def net(self):
+        return self.returned - self.staked
+
+
+@dataclass
+class Refusal:
+    action: str
+    position: tuple
+    amount: Decimal
+    reason: str
+
+
+@dataclass
+class Ledger:
+    balance: Decimal
+    # position -> amount; a position is ("corner"|"split", frozenset of numbers)
+    layout: dict = field(default_factory=dict)
+    last_layout: dict = field(default_factory=dict)
+    rounds: list = field(default_factory=list)
+    refusals: list = field(default_factory=list)
+
+    def staked(self):
+        return sum(self.layout.values(), Decimal(0))
+
+    def lay(self, position, amount, limit, action="chip"):
+        """Adds `amount` on `position` unless the table refuses it; tells
+        whether it was laid."""
+        reason = None
+        if self.layout.get(position, 0) + amount > limit:
+            reason = "over the table maximum"
+        elif amount > self.balance:
+            reason = "not enough balance"
+        if reason:
+            self.refusals.append(Refusal(action, position, amount, reason))
+            return False
+        self.layout[position] = self.layout.get(position, Decimal(0)) + amount
+        self.balance -= amount
+        return True
+
+    def refuse(self, action, position, amount, reason):
+        self.refusals.append(Refusal(action, position, amount, reason))
+
+    def lay_all(self, bets, limits, action):
+        """Lays a whole set of bets or none of them (the table's repeat and
+        double controls act on the layout as one)."""
+        total = sum(bets.values(), Decimal(0))
+        over = [p for p, a in bets.items() if self.layout.get(p, 0) + a > limits[p[0]]]
+        reason = ("over the table maximum" if over
+                  else "not enough balance" if total > self.balance else None)
+        if reason:
+            self.refusals.append(Refusal(action, tuple(sorted(bets, key=_order)), total, reason))
+            return False
+        for position, amount in bets.items():
+            self.layout[position] = self.layout.get(position, Decimal(0)) + amount
+        self.balance -= total
+        return True
+
+    def settle(self, number):
+        """Pays the winning positions and clears the layout; the layout is
+        kept for the repeat control when something was bet."""
+        staked = self.staked()
+        returned = sum((amount * (PAYOUT_TO_ONE[kind] + 1)
+                        for (kind, numbers), amount in self.layout.items()
+                        if number in numbers), Decimal(0))
+        self.balance += returned
+        record = Round(number, staked, returned, dict(self.layout), self.balance)
+        self.rounds.append(record)
+        if self.layout:
+            self.last_layout = dict(self.layout)
+        self.layout = {}
+        return record
+
+
+def _order(position):
+    kind, numbers = position
+    return kind, sorted(numbers)

@@ -1,0 +1,103 @@
+"""The e-mail report: composed with the standard library, sent over SMTP
+when a server is configured, otherwise (or when sending fails) written as an
+.eml file to the outbox folder."""
+import ipaddress
+import os
+import smtplib
+import socket
+import ssl
+from dataclasses import dataclass
+from email.message import EmailMessage
+from email.utils import formatdate, make_msgid
+
+PASSWORD_VARIABLE = "ZELVANE_SMTP_PASSWORD"
+
+
+@dataclass(frozen=True)
+class SmtpSettings:
+    host: str = ""
+    port: int = 25
+    user: str = ""
+    # "starttls", "ssl" or "none"; credentials never go over "none" unless
+    # the server is on this machine.
+    security: str = "starttls"
+    timeout: float = 10.0
+
+
+@dataclass
+class Delivery:
+    how: str  # "smtp" or "outbox"
+    where: str
+    note: str = ""
+
+
+def compose(casino, table, to_addr, result, currency, base_unit, initial_balance, balance,
+            goal, total_time, strategy, from_addr):
+    message = EmailMessage()
+    message["From"] = from_addr
+    message["To"] = to_addr
+    message["Subject"] = f"{strategy} on {casino} {table}: {result}"
+    message["Date"] = formatdate(localtime=True)
+    message["Message-ID"] = make_msgid(domain="zelvane.invalid")
+    rows = (("Casino", casino), ("Table", table), ("Strategy", strategy), ("Result", result),
+            ("Currency", currency), ("Base unit", base_unit),
+            ("Initial balance", initial_balance), ("Final balance", balance),
+            ("Goal", goal), ("Time played", total_time))
+    body = "\n".join(f"{name + ':':<17}{value}" for name, value in rows)
+    message.set_content(f"Your {strategy} session has ended.\n\n{body}\n")
+    return message
+
+
+def _is_loopback(host):
+    try:
+        return all(ipaddress.ip_address(info[4][0]).is_loopback
+                   for info in socket.getaddrinfo(host, None))
+    except (OSError, ValueError):
+        return False
+
+
+def send(message, settings, password):
+    """Sends over SMTP; raises on any failure."""
+    if settings.security == "ssl":
+        server = smtplib.SMTP_SSL(settings.host, settings.port, timeout=settings.timeout,
+                                  context=ssl.create_default_context())
+    else:
+        server = smtplib.SMTP(settings.host, settings.port, timeout=settings.timeout)
+    with server:
+        encrypted = settings.security == "ssl"
+        if settings.security == "starttls":
+            server.ehlo()
+            if server.has_extn("starttls"):
+                server.starttls(context=ssl.create_default_context())
+                server.ehlo()
+                encrypted = True
+        if settings.user:
+            if not encrypted and not _is_loopback(settings.host):
+                raise smtplib.SMTPException(
+                    "refusing to send the SMTP password unencrypted to " + settings.host)
+            server.login(settings.user, password or "")
+        server.send_message(message)
+
+
+def write_outbox(message, folder, stem):
+    os.makedirs(folder, exist_ok=True)
+    for n in range(1000):
+        path = os.path.join(folder, f"{stem}{'' if n == 0 else f'-{n}'}.eml")
+        try:
+            with open(path, "xb") as f:  # never overwrite an earlier report
+                f.write(message.as_bytes())
+            return path
+        except FileExistsError:
+            continue
+    raise FileExistsError(f"no free outbox name for {stem} in {folder}")
+
+
+def deliver(message, settings, outbox, stem):
+    if settings.host:
+        try:
+            send(message, settings, os.environ.get(PASSWORD_VARIABLE))
+            return Delivery("smtp", f"{message['To']} via {settings.host}:{settings.port}")
+        except (OSError, smtplib.SMTPException) as error:
+            note = f"SMTP failed ({type(error).__name__}: {error}); kept in the outbox"
+            return Delivery("outbox", write_outbox(message, outbox, stem), note)
+    return Delivery("outbox", write_outbox(message, outbox, stem))

@@ -1,0 +1,173 @@
+"""The host seen by the strategy: one open table with its services. The
+`Merovan` and `Live_Graph` modules hand every call to the current session."""
+import os
+from dataclasses import dataclass, field
+from datetime import datetime
+
+from . import chips
+from .clock import VirtualClock
+from .graph import BalanceGraph
+from .mail import SmtpSettings, compose, deliver
+from .records import Records
+from .table import Table, TableSettings
+
+_current = None
+
+
+def current():
+    if _current is None:
+        raise RuntimeError("no table is open: the host stand-in needs a session "
+                           "(zelvane_host.session.open_session)")
+    return _current
+
+
+def open_session(**kwargs):
+    global _current
+    _current = HostSession(**kwargs)
+    return _current
+
+
+def close_session():
+    global _current
+    _current = None
+
+
+def format_time(seconds):
+    seconds = int(seconds)
+    sign, seconds = ("-", -seconds) if seconds < 0 else ("", seconds)
+    return f"{sign}{seconds // 3600}:{seconds % 3600 // 60:02d}:{seconds % 60:02d}"
+
+
+def _free_run_id(data_dir, stem):
+    for n in range(1, 1000):
+        run_id = stem if n == 1 else f"{stem}-{n}"
+        if not os.path.exists(os.path.join(data_dir, "plots", run_id + ".png")):
+            return run_id
+    raise FileExistsError(f"no free run name for {stem} in {data_dir}")
+
+
+@dataclass
+class HostSession:
+    data_dir: str
+    settings: TableSettings = field(default_factory=TableSettings)
+    clock: object = field(default_factory=VirtualClock)
+    smtp: SmtpSettings = field(default_factory=SmtpSettings)
+    show_window: bool = False
+    run_id: str = ""
+    on_settle: object = None
+
+    def __post_init__(self):
+        stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
+        self.run_id = _free_run_id(self.data_dir, stem)
+        self.table = Table(self.settings, self.clock, self._settled)
+        self.records = Records(self.data_dir, self.run_id)
+        self.graphs = []
+        self.deliveries = []
+        self.muted = False
+        self.spoken = 0
+
+    def _settled(self, record):
+        if self.on_settle:
+            self.on_settle(record)
+
+    def _check(self, casino, table, currency=None):
+        s = self.settings
+        if casino != s.casino or table != s.table:
+            raise ValueError(f"no table {table!r} open at {casino!r} "
+                             f"(open: {s.table!r} at {s.casino!r})")
+        if currency is not None and currency != s.currency:
+            raise ValueError(f"the table plays in {s.currency}, not {currency!r}")
+
+    @property
+    def plot_path(self):
+        return os.path.join(self.data_dir, "plots", self.run_id + ".png")
+
+    @property
+    def outbox(self):
+        return os.path.join(self.data_dir, "outbox")
+
+    # Table state.
+
+    def is_light(self, casino, table):
+        self._check(casino, table)
+        return False
+
+    def mute(self, casino, table):
+        self._check(casino, table)
+        self.muted = True
+
+    def speak_message(self):
+        self.spoken += 1
+
+    def max_bets(self, casino, table):
+        self._check(casino, table)
+        return self.table.max_bets()
+
+    def can_I_bet(self, casino, table):
+        self._check(casino, table)
+        return self.table.can_bet()
+
+    def bet_time_closed(self, casino, table):
+        self._check(casino, table)
+        return self.table.betting_closed()
+
+    def result_check(self, casino, table, i):
+        self._check(casino, table)
+        return self.table.result(i)
+
+    # Chips.
+
+    def find_best_combination(self, casino, table, currency, amount, version):
+        self._check(casino, table, currency)
+        return chips.find_best_combination(amount)
+
+    def optimize_bet_placement(self, casino, table, currency, count, total, version):
+        self._check(casino, table, currency)
+        return chips.optimize_bet_placement(count, total)
+
+    def click_at_base_unit(self, casino, table, currency, chip, balance, initial_balance,
+                           version):
+        self._check(casino, table, currency)
+        self.table.select_chip(chip)
+
+    def click_on_square(self, casino, table, smallest):
+        self._check(casino, table)
+        self.table.click_corner(smallest)
+
+    def click_on_cheval(self, casino, table, first, second):
+        self._check(casino, table)
+        self.table.click_split(first, second)
+
+    def click_at_repeat(self, casino, table, initial_balance, version):
+        self._check(casino, table)
+        self.table.repeat()
+
+    def click_at_double(self, casino, table, initial_balance, version):
+        self._check(casino, table)
+        self.table.double()
+
+    def get_base_units(self, casino, table, currency):
+        self._check(casino, table, currency)
+        return list(self.settings.base_units)
+
+    # Reports.
+
+    def save_balance(self, values):
+        self.records.save_balance(values)
+
+    def save_data(self, record):
+        self.records.save_data(record)
+
+    def send_email(self, casino, table, to_addr, result, currency, base_unit, initial_balance,
+                   balance, goal, total_time, strategy, from_addr):
+        message = compose(casino, table, to_addr, result, currency, base_unit, initial_balance,
+                          balance, goal, total_time, strategy, from_addr)
+        delivery = deliver(message, self.smtp, self.outbox, self.run_id)
+        self.deliveries.append(delivery)
+        return None
+
+    def live_graph(self, title, strategy, icon, start_balance):
+        graph = BalanceGraph(title, strategy, icon, start_balance, self.plot_path,
+                             self.show_window)
+        self.graphs.append(graph)
+        return graph

@@ -1,0 +1,68 @@
+"""Parsing and checking of the command line's settings. A bad value stops
+the command with a message naming the setting (exit status 2)."""
+import argparse
+import os
+from decimal import Decimal, InvalidOperation
+from email.utils import parseaddr
+
+from .money import to_number
+
+
+def money(text):
+    """A positive amount with at most two decimals, as the host's number."""
+    try:
+        value = Decimal(text)
+    except InvalidOperation:
+        raise argparse.ArgumentTypeError(f"{text!r} is not an amount") from None
+    if not value.is_finite() or value <= 0:
+        raise argparse.ArgumentTypeError(f"{text!r} must be above 0")
+    if value != value.quantize(Decimal("0.01")):
+        raise argparse.ArgumentTypeError(f"{text!r} has more than two decimals")
+    if value > Decimal("1e9"):
+        raise argparse.ArgumentTypeError(f"{text!r} is too large")
+    return to_number(value)
+
+
+def whole(low, high=None):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+        if value < low or (high is not None and value > high):
+            bound = f"from {low} to {high}" if high is not None else f"at least {low}"
+            raise argparse.ArgumentTypeError(f"{value} must be {bound}")
+        return value
+    return parse
+
+
+def seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number of seconds") from None
+    if not 0 < value <= 3600:
+        raise argparse.ArgumentTypeError(f"{text!r} must be above 0 and at most 3600")
+    return value
+
+
+def address(text):
+    name, addr = parseaddr(text)
+    if (not addr or addr != text.strip() or "@" not in addr
+            or any(c.isspace() for c in addr)):
+        raise argparse.ArgumentTypeError(f"{text!r} is not a plain e-mail address")
+    return addr
+
+
+def port(text):
+    return whole(1, 65535)(text)
+
+
+def label(text):
+    if not text or any(not c.isprintable() for c in text) or len(text) > 80:
+        raise argparse.ArgumentTypeError(f"{text!r} must be printable text of 1 to 80 characters")
+    return text
+
+
+def env(name, default=None):
+    return os.environ.get(name) or default

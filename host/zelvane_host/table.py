@@ -1,0 +1,143 @@
+"""A simulated European single-zero table with a betting window.
+
+Each round: the window is open for `betting_seconds`, then the ball spins for
+`spin_seconds`; when it lands the round settles, the number joins the table's
+history and the next window opens at once. Time is the shared clock's, so the
+window moves on whenever the caller sleeps, and the host calls that wait for
+the table (`can_I_bet`, `bet_time_closed`) sleep on that clock.
+"""
+import random
+from dataclasses import dataclass
+from decimal import Decimal
+
+from . import chips, layout
+from .ledger import Ledger
+from .money import to_money, to_number
+
+
+@dataclass(frozen=True)
+class TableSettings:
+    casino: str = "Simulated"
+    table: str = "European"
+    currency: str = "EUR"
+    seed: int = 0
+    balance: Decimal = Decimal("200")
+    straight_max: Decimal = Decimal("100")
+    betting_seconds: float = 15.0
+    spin_seconds: float = 10.0
+    # No new bets are started with less than this left in the window.
+    last_call_seconds: float = 3.0
+    # How long the host waits for the table before answering "no".
+    patience_seconds: float = 60.0
+    shown_results: int = 20
+    base_units: tuple = (0.1, 0.2, 0.5, 1, 2, 5)
+
+
+class Table:
+    def __init__(self, settings, clock, on_settle=None):
+        self.settings = settings
+        self.clock = clock
+        self.on_settle = on_settle
+        self.wheel = random.Random(f"wheel:{settings.seed}")
+        self.history = [self._draw() for _ in range(settings.shown_results)]
+        self.ledger = Ledger(to_money(settings.balance))
+        self.selected_chip = None
+        self.maxima = tuple(to_money(settings.straight_max) * m for m in layout.MAX_BET_MULTIPLES)
+        self.limits = dict(zip(layout.MAX_BET_KINDS, self.maxima))
+        self.clicks = 0
+        self._open_round(clock.time())
+
+    # The window.
+
+    def _draw(self):
+        return self.wheel.randrange(layout.POCKETS)
+
+    def _open_round(self, at):
+        self.closes_at = at + self.settings.betting_seconds
+        self.lands_at = self.closes_at + self.settings.spin_seconds
+
+    def _catch_up(self):
+        while self.clock.time() >= self.lands_at:
+            landed = self.lands_at
+            number = self._draw()
+            self.history.insert(0, number)
+            record = self.ledger.settle(number)
+            if self.on_settle:
+                self.on_settle(record)
+            self._open_round(landed)
+
+    def is_open(self):
+        self._catch_up()
+        return self.clock.time() < self.closes_at
+
+    def _wait_until(self, moment):
+        """Sleeps until `moment` if that is within the host's patience."""
+        wait = moment - self.clock.time()
+        if wait > self.settings.patience_seconds:
+            self.clock.sleep(self.settings.patience_seconds)
+            return False
+        if wait > 0:
+            self.clock.sleep(wait)
+        return True
+
+    def can_bet(self):
+        """True once a window is open with time enough to bet in it."""
+        self._catch_up()
+        if self.closes_at - self.clock.time() >= self.settings.last_call_seconds:
+            return True
+        if not self._wait_until(self.lands_at):
+            return False
+        self._catch_up()
+        return True
+
+    def betting_closed(self):
+        """True once the current window has closed."""
+        if not self.is_open():
+            return True
+        if not self._wait_until(self.closes_at):
+            return False
+        return not self.is_open()
+
+    def result(self, i):
+        self._catch_up()
+        if not isinstance(i, int) or not 1 <= i <= len(self.history):
+            raise IndexError(f"the table shows results 1 to {len(self.history)}, not {i!r}")
+        return self.history[i - 1]
+
+    # Chips.
+
+    def select_chip(self, value):
+        self.selected_chip = chips.chip_value(value)
+
+    def _lay(self, position, action):
+        self.clicks += 1
+        if self.selected_chip is None:
+            raise RuntimeError("no chip selected before clicking the layout")
+        if not self.is_open():
+            self.ledger.refuse(action, position, self.selected_chip, "betting closed")
+            return
+        self.ledger.lay(position, self.selected_chip, self.limits[position[0]], action)
+
+    def click_corner(self, smallest):
+        self._lay(("corner", layout.corner_numbers(smallest)), "corner")
+
+    def click_split(self, first, second):
+        self._lay(("split", layout.split_numbers(first, second)), "split")
+
+    def _lay_all(self, bets, action):
+        self.clicks += 1
+        if not bets:
+            self.ledger.refuse(action, (), Decimal(0), "nothing to " + action)
+        elif not self.is_open():
+            self.ledger.refuse(action, (), sum(bets.values()), "betting closed")
+        else:
+            self.ledger.lay_all(bets, self.limits, action)
+
+    def repeat(self):
+        self._lay_all(dict(self.ledger.last_layout), "repeat")
+
+    def double(self):
+        self._lay_all(dict(self.ledger.layout), "double")
+
+    def max_bets(self):
+        return [to_number(m) for m in self.maxima]

@@ -1,0 +1,167 @@
+import csv
+import email
+import json
+import socket
+import time
+from email import policy
+
+import pytest
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+from zelvane_host import mail
+from zelvane_host.graph import BalanceGraph
+from zelvane_host.records import Records
+from zelvane_host.session import format_time
+
+RECORD = ["05/03/2025", "Simulated", "Zelvane", 1, 200, 50, 251.0, "Won", "0:41:15"]
+MAIL_ARGS = ("Simulated", "European", "player@example.com", "Won", "EUR", 1, 200, 251.0, 50,
+             "0:41:15", "Zelvane", "support@zelvane.example")
+
+
+@pytest.mark.parametrize("seconds, text", [
+    (0, "0:00:00"), (59, "0:00:59"), (3600, "1:00:00"), (3725, "1:02:05"), (90061, "25:01:01"),
+])
+def test_format_time(seconds, text):
+    assert format_time(seconds) == text
+
+
+def test_records_only_grow(tmp_path):
+    first = Records(tmp_path, "run-1")
+    first.save_balance([0, 1, 2])
+    first.save_balance([200, 199, 208.0])
+    first.save_data(RECORD)
+    earlier = {p.name: p.read_bytes() for p in tmp_path.iterdir()}
+    second = Records(tmp_path, "run-2")
+    second.save_balance([0])
+    second.save_data(RECORD[:7] + ["Lost", "0:00:05"])
+    for name, content in earlier.items():
+        assert (tmp_path / name).read_bytes().startswith(content)
+    rows = list(csv.reader((tmp_path / "records.csv").open()))
+    assert rows[0][0] == "run" and [r[0] for r in rows[1:]] == ["run-1", "run-2"]
+    assert rows[2][8] == "Lost"
+    lines = [json.loads(line) for line in (tmp_path / "balances.jsonl").open()]
+    assert [(l["run"], l["values"]) for l in lines] == [
+        ("run-1", [0, 1, 2]), ("run-1", [200, 199, 208.0]), ("run-2", [0])]
+
+
+def test_record_of_the_wrong_length_is_refused(tmp_path):
+    with pytest.raises(ValueError, match="9 values, not 8"):
+        Records(tmp_path, "r").save_data(RECORD[:8])
+    assert not (tmp_path / "records.csv").exists()
+
+
+class Inbox:
+    def __init__(self):
+        self.messages = []
+        self.logins = []
+
+    async def handle_DATA(self, server, session, envelope):
+        self.messages.append(envelope)
+        return "250 OK"
+
+
+def authenticator(inbox):
+    def check(server, session, envelope, mechanism, auth_data):
+        inbox.logins.append((auth_data.login.decode(), auth_data.password.decode()))
+        return AuthResult(success=auth_data.password == b"s3cret")
+    return check
+
+
+@pytest.fixture
+def smtp_server():
+    inbox = Inbox()
+    controller = Controller(inbox, hostname="127.0.0.1", port=free_port(),
+                            authenticator=authenticator(inbox), auth_require_tls=False)
+    controller.start()
+    yield inbox, controller.port
+    controller.stop()
+
+
+def test_report_is_delivered_over_smtp(smtp_server, tmp_path, monkeypatch, capsys):
+    inbox, port = smtp_server
+    monkeypatch.setenv(mail.PASSWORD_VARIABLE, "s3cret")
+    settings = mail.SmtpSettings(host="127.0.0.1", port=port, user="zelvane")
+    delivery = mail.deliver(mail.compose(*MAIL_ARGS), settings, tmp_path / "outbox", "run")
+    assert delivery.how == "smtp", delivery.note
+    assert inbox.logins == [("zelvane", "s3cret")]
+    (envelope,) = inbox.messages
+    assert envelope.rcpt_tos == ["player@example.com"]
+    message = email.message_from_bytes(envelope.content, policy=policy.default)
+    assert message["Subject"] == "Zelvane on Simulated European: Won"
+    body = message.get_content()
+    assert "Final balance:   251.0" in body and "Time played:     0:41:15" in body
+    assert not (tmp_path / "outbox").exists()
+    assert "s3cret" not in capsys.readouterr().out + repr(delivery)
+
+
+def test_wrong_password_keeps_the_report_in_the_outbox(smtp_server, tmp_path, monkeypatch):
+    inbox, port = smtp_server
+    monkeypatch.setenv(mail.PASSWORD_VARIABLE, "wrong-one")
+    settings = mail.SmtpSettings(host="127.0.0.1", port=port, user="zelvane", timeout=2)
+    delivery = mail.deliver(mail.compose(*MAIL_ARGS), settings, tmp_path / "outbox", "run")
+    assert delivery.how == "outbox" and delivery.note.startswith("SMTP failed")
+    assert ("zelvane", "wrong-one") in inbox.logins
+    assert "wrong-one" not in delivery.note
+    assert inbox.messages == []
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+@pytest.mark.parametrize("host", ["", "127.0.0.1"])
+def test_outbox_without_a_server(tmp_path, host):
+    settings = mail.SmtpSettings(host=host, port=free_port(), timeout=2)
+    message = mail.compose(*MAIL_ARGS)
+    first = mail.deliver(message, settings, tmp_path / "outbox", "run")
+    second = mail.deliver(message, settings, tmp_path / "outbox", "run")
+    assert (first.how, second.how) == ("outbox", "outbox")
+    assert first.where != second.where  # an earlier report is never overwritten
+    saved = email.message_from_bytes(open(first.where, "rb").read(), policy=policy.default)
+    assert saved["To"] == "player@example.com" and "Result:" in saved.get_content()
+    assert bool(first.note) == bool(host)
+
+
+def test_password_not_sent_in_the_clear_to_a_remote_server(monkeypatch):
+    calls = []
+
+    class Plain:
+        def __init__(self, *a, **k): pass
+        def __enter__(self): return self
+        def __exit__(self, *a): pass
+        def ehlo(self): pass
+        def has_extn(self, name): return False
+        def login(self, *a): calls.append("login")
+        def send_message(self, m): calls.append("send")
+
+    monkeypatch.setattr(mail.smtplib, "SMTP", Plain)
+    monkeypatch.setattr(mail, "_is_loopback", lambda host: False)
+    settings = mail.SmtpSettings(host="mail.example.com", port=587, user="u")
+    with pytest.raises(mail.smtplib.SMTPException, match="unencrypted"):
+        mail.send(mail.compose(*MAIL_ARGS), settings, "pw")
+    assert calls == []
+
+
+def test_header_injection_is_refused():
+    with pytest.raises(ValueError):
+        mail.compose(*MAIL_ARGS[:2], "a@example.com\nBcc: b@example.com", *MAIL_ARGS[3:])\
+            .as_bytes()
+
+
+def test_graph_writes_a_png_without_a_display(tmp_path, no_display, capsys):
+    path = tmp_path / "plots" / "run.png"
+    graph = BalanceGraph("Live Stats", "Zelvane", "assets/Merovan_logo.ico", 200, str(path),
+                         show_window=True)
+    graph.update("Zelvane", [0, 1, 2, 3], [200, 199, 197.0, 206.0], 3.0)
+    graph.run()
+    assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert f"Balance graph written to {path}" in capsys.readouterr().out
+
+
+def test_graph_refuses_lists_of_different_length(tmp_path):
+    graph = BalanceGraph("Live Stats", "Zelvane", "", 200, str(tmp_path / "g.png"), False)
+    with pytest.raises(ValueError):
+        graph.update("Zelvane", [0, 1], [200], 0)
