@@ -84,7 +84,7 @@ class Ledger:
         staked = self.staked()
         returned = sum((amount * (PAYOUT_TO_ONE[kind] + 1)
                         for (kind, numbers), amount in self.layout.items()
-                        if number in numbers), Decimal(0))
+                        if number in numbers), Decimal("0.00"))
         self.balance += returned
         record = Round(number, staked, returned, dict(self.layout), self.balance)
         self.rounds.append(record)

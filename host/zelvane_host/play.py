@@ -10,6 +10,7 @@ from .clock import RealClock, VirtualClock, as_time_module
 from .mail import SmtpSettings
 from .money import to_money
 from .progress import Progress
+from .reconcile import by_cause, reconcile
 from .session import close_session, open_session
 from .table import TableSettings
 from .transcript import Transcript
@@ -39,7 +40,8 @@ def play(args, out):
     transcript_path = os.path.join(args.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
     progress = Progress("spins", stream=None) if args.quiet else None
-    transcript = Transcript(transcript_path, session, out, args.starting_corners,
+    first_stake = round(args.starting_corners * args.base_unit, 2)
+    transcript = Transcript(transcript_path, session, out, args.starting_corners, first_stake,
                             echo=args.echo, spin_lines=not args.quiet and not args.echo,
                             progress=progress)
     random.seed(args.seed)
@@ -61,12 +63,12 @@ def play(args, out):
         if progress:
             progress.close()
         close_session()
-    summary = summarise(session, transcript, clock)
+    summary = summarise(session, transcript, clock, args)
     print_summary(summary, out)
     return summary
 
 
-def summarise(session, transcript, clock):
+def summarise(session, transcript, clock, args):
     records = session.records
     record = records.saved_records[-1] if records.saved_records else None
     spins = records.saved_balances[0][-1] if records.saved_balances else 0
@@ -84,6 +86,7 @@ def summarise(session, transcript, clock):
         "difference": difference,
         "rounds": len(session.table.ledger.rounds),
         "refusals": list(session.table.ledger.refusals),
+        "differences": reconcile(transcript.spins, args.bankroll, args.coverage),
         "record": records.records_path,
         "balances": records.balances_path,
         "transcript": transcript.path,
@@ -101,6 +104,11 @@ def print_summary(s, out):
         f"Final balance, table ledger:           {s['table_balance']}",
         f"Difference (table - strategy):         {s['difference']}",
     ]
+    explained = sum((d.amount for d in s["differences"]), Decimal(0))
+    if s["difference"] is not None and explained != s["difference"]:
+        lines.append(f"  of which not traced to a spin:        {s['difference'] - explained}")
+    for cause, (count, amount) in by_cause(s["differences"]).items():
+        lines.append(f"  {amount:>9} over {count} spin(s): {cause}")
     if s["refusals"]:
         lines.append(f"Chips the table refused: {len(s['refusals'])} "
                      f"(first: {s['refusals'][0].action}, {s['refusals'][0].reason})")

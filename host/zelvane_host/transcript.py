@@ -2,13 +2,17 @@
 and read as it comes so that each settled spin can be shown as one line."""
 import io
 
+from .money import to_money
+from .reconcile import Spin
+
 BALANCE = "Balance after result check is "
 STAKE = "The next bet amount is "
 LEVEL = "The next level is "
 
 
 class Transcript(io.TextIOBase):
-    def __init__(self, path, session, out, level, echo=False, spin_lines=True, progress=None):
+    def __init__(self, path, session, out, level, stake, echo=False, spin_lines=True,
+                 progress=None):
         self.path = path
         self.session = session
         self.out = out
@@ -17,11 +21,13 @@ class Transcript(io.TextIOBase):
         self.progress = progress
         self.level = level
         self.balance = None
-        self.stake = None
-        self.steps = []  # (round or None, strategy balance, level before, level after)
+        self.stake = to_money(stake)  # the stake of the spin under way
+        self.announced = self.stake
+        self.spins = []
         self._file = open(path, "a", encoding="utf-8")
         self._pending = ""
         self._seen_rounds = 0
+        self._seen_refusals = 0
 
     def writable(self):
         return True
@@ -37,40 +43,44 @@ class Transcript(io.TextIOBase):
         return len(text)
 
     def flush(self):
-        self._file.flush()
+        if not self._file.closed:
+            self._file.flush()
         if self.echo:
             self.out.flush()
 
     def close(self):
-        if not self._file.closed:
-            self._file.close()
         super().close()
+        self._file.close()
 
     def _read(self, line):
         if line.startswith(BALANCE):
-            self.balance = line[len(BALANCE):]
+            self.balance = to_money(float(line[len(BALANCE):]))
         elif line.startswith(STAKE):
-            self.stake = line[len(STAKE):]
+            self.announced = to_money(float(line[len(STAKE):]))
         elif line.startswith(LEVEL):
             self._spin_settled(int(line[len(LEVEL):]))
 
     def _spin_settled(self, level):
-        rounds = self.session.table.ledger.rounds
-        played = rounds[-1] if len(rounds) > self._seen_rounds else None
-        self._seen_rounds = len(rounds)
-        before, self.level = self.level, level
-        self.steps.append((played, self.balance, before, level))
+        ledger = self.session.table.ledger
+        rounds = ledger.rounds[self._seen_rounds:]
+        refusals = ledger.refusals[self._seen_refusals:]
+        self._seen_rounds, self._seen_refusals = len(ledger.rounds), len(ledger.refusals)
+        spin = Spin(rounds, self.balance, self.stake, self.level, refusals)
+        self.spins.append(spin)
+        self.level, self.stake = level, self.announced
         if self.progress:
             self.progress.advance(1, f"balance {self.balance}")
         if self.spin_lines:
-            self.out.write(self._spin_line(len(self.steps), played, before, level) + "\n")
+            self.out.write(self._spin_line(len(self.spins), spin, level) + "\n")
             self.out.flush()
 
-    def _spin_line(self, n, played, before, after):
+    def _spin_line(self, n, spin, after):
         table = self.session.table.ledger.balance
+        played = spin.rounds[-1] if spin.rounds else None
         if played is None:
             head = f"spin {n:>4}  no result read"
         else:
-            head = (f"spin {n:>4}  number {played.number:>2}  level {before:>2} -> {after:<2}  "
+            head = (f"spin {n:>4}  number {played.number:>2}  level {spin.level:>2} -> {after:<2}  "
                     f"staked {played.staked:>8}  returned {played.returned:>8}")
-        return f"{head}  table {table:>9}  strategy {self.balance:>9}  next stake {self.stake}"
+        return (f"{head}  table {table:>9}  strategy {spin.balance:>9}  "
+                f"next stake {self.stake}")

@@ -1,0 +1,96 @@
+"""Spin-by-spin comparison of the table's ledger with the strategy's own
+bookkeeping, naming the cause of every difference.
+
+The strategy books each spin from its stake and fixed payout multiples; the
+table books the chips that actually lie on the layout. For each settled spin
+the stake the strategy deducted (the stake it announced after the spin
+before) and the payout it booked (its balance change plus that stake) are
+set against the chips laid and the chips paid.
+"""
+from dataclasses import dataclass
+from decimal import Decimal
+
+from .money import to_money
+
+ZERO = Decimal("0.00")
+
+
+@dataclass
+class Spin:
+    """One settled spin as seen from both sides."""
+    rounds: list          # table rounds settled since the spin before
+    balance: Decimal      # the strategy's balance after the spin
+    stake: Decimal        # the stake the strategy deducted for this spin
+    level: int            # the level the spin was bet at
+    refusals: list        # chips the table refused during the spin
+
+
+@dataclass
+class Difference:
+    spin: int
+    amount: Decimal
+    cause: str
+
+
+def stake_units(level, coverage):
+    """Stake units on the layout from level 7 on: two per corner, one per split."""
+    return 12 + 1 + (level >= 8 and coverage >= 28) + (level >= 9 and coverage == 30)
+
+
+def booked_payout(staked, number, layout, level, coverage):
+    """What the strategy books for a hit from level 7 on, computed as it does:
+    the share is the stake over 13, 14 or 15 by level, whatever lies on the
+    table; corners are paid before splits."""
+    divisor = 13 if level == 7 else 14 if level == 8 else 15
+    bet = float(staked)
+    if any(kind == "corner" and number in numbers for kind, numbers in layout):
+        return to_money(9 * round(2.0 * bet / divisor, 2)), divisor
+    if any(kind == "split" and number in numbers for kind, numbers in layout):
+        return to_money(18 * round(1.0 * bet / divisor, 2)), divisor
+    return ZERO, divisor
+
+
+def explain(spin, n, previous_balance, coverage):
+    staked = sum((r.staked for r in spin.rounds), ZERO)
+    returned = sum((r.returned for r in spin.rounds), ZERO)
+    booked = spin.balance - previous_balance + spin.stake
+    found = []
+    if staked != spin.stake:
+        if spin.refusals:
+            reasons = sorted({f.reason for f in spin.refusals})
+            cause = f"the table refused chips ({', '.join(reasons)})"
+        elif staked == 0:
+            cause = "stake booked but no chips laid"
+        else:
+            cause = f"chips laid ({staked}) differ from the stake booked ({spin.stake})"
+        found.append(Difference(n, spin.stake - staked, cause))
+    if returned != booked:
+        played = spin.rounds[-1] if spin.rounds else None
+        cause = "payout differs from the chips paid"
+        if played is not None and spin.level >= 7:
+            expected, divisor = booked_payout(spin.stake, played.number, played.layout,
+                                              spin.level, coverage)
+            units = stake_units(spin.level, coverage)
+            if expected == booked and units != divisor:
+                cause = (f"payout booked on 1/{divisor} shares with {units} stake units "
+                         f"on the table (coverage {coverage})")
+        found.append(Difference(n, returned - booked, cause))
+    return found
+
+
+def reconcile(spins, initial_balance, coverage):
+    """Every difference between the two books, spin by spin."""
+    previous = to_money(initial_balance)
+    differences = []
+    for n, spin in enumerate(spins, start=1):
+        differences += explain(spin, n, previous, coverage)
+        previous = spin.balance
+    return differences
+
+
+def by_cause(differences):
+    totals = {}
+    for d in differences:
+        count, amount = totals.get(d.cause, (0, ZERO))
+        totals[d.cause] = (count + 1, amount + d.amount)
+    return totals
