@@ -107,6 +107,15 @@ def build_parser():
     _table_options(best)
     best.add_argument("--username", type=s.label, default="player")
 
+    sweep = sub.add_parser("reconcile", help="reconcile the table ledger over many runs",
+                           description="Play many seeded runs across every setting and "
+                                       "compare the table's ledger with the strategy's own "
+                                       "bookkeeping, naming the cause of each difference.")
+    sweep.add_argument("--runs", type=s.whole(1, 100000), default=200,
+                       help="number of runs (default 200)")
+    sweep.add_argument("--data-dir", default=None,
+                       help="keep the runs' records here (default: a scratch folder)")
+
     install = sub.add_parser("install", help="add the strategy to a host page folder",
                              description="Run the installer against DIR, which must hold the "
                                          "host's index.html and scripts.js.")
@@ -209,9 +218,9 @@ def install(args, out):
         del sys._MEIPASS
     after = _marks(directory)
     added = {k: after[k] - before[k] for k in after}
-    print(f"Installed into {directory}: {added['option']} menu entry, "
-          f"{added['settings']} settings block, {added['function']} toggle function "
-          f"(the page now offers Zelvane {after['option']} time(s))", file=out)
+    print(f"Installed into {directory}: added {added['option']} menu entry(ies), "
+          f"{added['settings']} settings block(s), {added['function']} toggle function(s); "
+          f"the page offers Zelvane {after['option']} time(s)", file=out)
     return added
 
 
@@ -237,6 +246,9 @@ def main(argv=None, out=None):
         if args.command == "play":
             from .play import play
             play(args, out)
+        elif args.command == "reconcile":
+            from . import sweep
+            return 0 if sweep.main(args, parser, out) else 1
         else:
             COMMANDS[args.command](args, out)
     except modules.ModuleProblem as problem:

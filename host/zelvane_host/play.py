@@ -22,7 +22,8 @@ def table_settings(args):
     return TableSettings(casino=args.casino, table=args.table, currency=args.currency,
                          seed=args.seed, balance=to_money(args.bankroll),
                          straight_max=to_money(args.straight_max),
-                         betting_seconds=args.betting_seconds, spin_seconds=args.spin_seconds)
+                         betting_seconds=args.betting_seconds, spin_seconds=args.spin_seconds,
+                         last_call_seconds=min(3.0, args.betting_seconds / 5))
 
 
 def smtp_settings(args):
