@@ -1,0 +1,193 @@
+"""End-to-end runs of the command line against the built strategy module."""
+import email
+import json
+from decimal import Decimal
+from email import policy
+from pathlib import Path
+
+import pytest
+from aiosmtpd.controller import Controller
+
+from cli_runs import has_entry_point, records, run_cli, summary_value
+from test_reports import free_port
+
+live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
+                              reason="the built Zelvane has no Zelvane_Strategy")
+estimates = pytest.mark.skipif(not has_entry_point("Zelvane_Optimal_Base_Unit"),
+                               reason="the built Zelvane has no Zelvane_Optimal_Base_Unit")
+
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+def play(tmp_path, *options, env=None):
+    tmp_path.mkdir(parents=True, exist_ok=True)
+    data = tmp_path / "data"
+    done = run_cli("play", "--data-dir", data, *options, cwd=tmp_path, env=env)
+    assert done.returncode == 0, done.stderr
+    assert "Traceback" not in done.stderr
+    return done.stdout, data
+
+
+def check_books(stdout):
+    """The ledger and the strategy agree, or every difference has its cause."""
+    assert "not traced to a spin" not in stdout
+    difference = Decimal(summary_value(stdout, "Difference (table - strategy)"))
+    causes = [line for line in stdout.splitlines() if " over " in line and "spin(s):" in line]
+    traced = sum(Decimal(line.split()[0]) for line in causes)
+    assert traced == difference
+    return difference, causes
+
+
+@live_run
+@pytest.mark.parametrize("corners", [1, 2, 3])
+@pytest.mark.parametrize("coverage", [26, 28, 30])
+def test_play_each_setting(tmp_path, corners, coverage):
+    stdout, data = play(tmp_path, "--seed", 3, "--starting-corners", corners,
+                        "--coverage", coverage, "--bankroll", 300, "--goal", 60,
+                        "--max-loss", 250)
+    outcome = summary_value(stdout, "Outcome").split()[0]
+    assert outcome in ("Won", "Lost", "Table Limit", "Tied")
+    (record,) = records(data)
+    assert record["result"] == outcome and record["strategy"] == "Zelvane"
+    assert Decimal(record["final_balance"]) == Decimal(
+        summary_value(stdout, "Final balance, strategy's bookkeeping"))
+    spin_lines = [l for l in stdout.splitlines() if l.startswith("spin ")]
+    assert len(spin_lines) == int(summary_value(stdout, "Outcome").split()[2])
+    balances = [json.loads(l)["values"] for l in (data / "balances.jsonl").open()]
+    assert len(balances) == 2 and len(balances[0]) == len(balances[1])
+    assert balances[1][0] == 300 and balances[0][-1] == len(spin_lines)
+    plot = Path(summary_value(stdout, "Plot"))
+    assert plot.read_bytes()[:8] == PNG
+    mail = Path(summary_value(stdout, "E-mail"))
+    assert mail.parent == data / "outbox"
+    report = email.message_from_bytes(mail.read_bytes(), policy=policy.default)
+    assert report["Subject"] == f"Zelvane on Simulated European: {outcome}"
+    difference, _ = check_books(stdout)
+    if coverage == 30:
+        assert difference == 0
+
+
+@live_run
+@pytest.mark.parametrize("options, outcome", [
+    (("--goal", 5, "--max-loss", 150), "Won"),
+    (("--goal", 1000, "--max-loss", 30), "Lost"),
+    (("--goal", 1000, "--max-loss", 190, "--straight-max", 1), "Table Limit"),
+    (("--max-loss", 0.5), "Tied"),  # the first stake is already over the loss floor
+])
+def test_run_ends_on_each_stop_rule(tmp_path, options, outcome):
+    stdout, data = play(tmp_path, "--seed", 11, "--bankroll", 200, *options)
+    assert summary_value(stdout, "Outcome").startswith(outcome + " ")
+    assert records(data)[0]["result"] == outcome
+    final = Decimal(summary_value(stdout, "Final balance, strategy's bookkeeping"))
+    if outcome == "Won":
+        assert final >= 205
+    if outcome == "Lost":
+        assert final < 200
+    check_books(stdout)
+
+
+@live_run
+def test_same_seed_same_run(tmp_path):
+    first, _ = play(tmp_path / "a", "--seed", 5, "--coverage", 28)
+    second, _ = play(tmp_path / "b", "--seed", 5, "--coverage", 28)
+    spins = lambda out: [l for l in out.splitlines() if l.startswith("spin ")]
+    assert spins(first) == spins(second) and spins(first)
+    other, _ = play(tmp_path / "c", "--seed", 6, "--coverage", 28)
+    assert spins(other) != spins(first)
+
+
+@live_run
+def test_runs_append_to_the_records(tmp_path):
+    play(tmp_path, "--seed", 1, "--goal", 5)
+    _, data = play(tmp_path, "--seed", 2, "--goal", 5)
+    rows = records(data)
+    assert len(rows) == 2 and rows[0]["run"] != rows[1]["run"]
+    assert len(list((data / "plots").iterdir())) == 2
+    assert len(list((data / "outbox").iterdir())) == 2
+
+
+class Inbox:
+    def __init__(self):
+        self.messages = []
+
+    async def handle_DATA(self, server, session, envelope):
+        self.messages.append(envelope)
+        return "250 OK"
+
+
+@live_run
+def test_report_goes_to_the_smtp_server(tmp_path):
+    inbox = Inbox()
+    controller = Controller(inbox, hostname="127.0.0.1", port=free_port())
+    controller.start()
+    try:
+        stdout, data = play(tmp_path, "--seed", 4, "--goal", 10, "--to", "me@example.org",
+                            "--smtp-security", "none",
+                            env={"ZELVANE_SMTP_HOST": "127.0.0.1",
+                                 "ZELVANE_SMTP_PORT": str(controller.port)})
+    finally:
+        controller.stop()
+    (envelope,) = inbox.messages
+    assert envelope.rcpt_tos == ["me@example.org"]
+    message = email.message_from_bytes(envelope.content, policy=policy.default)
+    outcome = summary_value(stdout, "Outcome").split()[0]
+    assert message["Subject"].endswith(outcome)
+    assert "Final balance:" in message.get_content()
+    assert summary_value(stdout, "E-mail").startswith("sent to me@example.org via 127.0.0.1")
+    assert not (data / "outbox").exists()
+
+
+@live_run
+def test_strategy_output_is_kept_in_the_transcript(tmp_path):
+    stdout, _ = play(tmp_path, "--seed", 2, "--goal", 5, "--quiet")
+    assert not any(l.startswith("spin ") for l in stdout.splitlines())
+    transcript = Path(summary_value(stdout, "Transcript")).read_text()
+    assert "The winning numbers are " in transcript
+    assert transcript.count("The next level is ") == int(
+        summary_value(stdout, "Outcome").split()[2])
+
+
+@live_run
+def test_reconcile_200_runs_across_all_settings(tmp_path):
+    done = run_cli("reconcile", "--runs", 200, cwd=tmp_path, timeout=600)
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert "every difference is traced to its cause" in done.stdout
+    assert "200 runs:" in done.stdout
+    causes = [l for l in done.stdout.splitlines() if " runs, " in l and " spins: " in l]
+    # The strategy books hits from level 8 on as if a second and third split
+    # were on the table; with coverage 26 or 28 they are not.
+    for line in causes:
+        assert "payout booked on 1/1" in line and "coverage 30" not in line, line
+
+
+@live_run
+def test_no_graph_no_plot(tmp_path):
+    stdout, data = play(tmp_path, "--seed", 2, "--goal", 5, "--no-graph")
+    assert summary_value(stdout, "Plot") == "none (graph off)"
+    assert not (data / "plots").exists()
+
+
+@estimates
+def test_estimate_and_best_unit(tmp_path):
+    done = run_cli("estimate", "--seed", 1, "--goal", 20, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "Please wait while calculating the probability ..." in done.stdout
+    assert "% of 1000 simulated runs" in done.stdout
+    again = run_cli("estimate", "--seed", 1, "--goal", 20, cwd=tmp_path)
+    assert again.stdout == done.stdout
+    best = run_cli("best-unit", "--seed", 1, "--max-loss", 0.3, "--goal", 20, cwd=tmp_path)
+    assert best.returncode == 0, best.stderr
+    assert "Best base unit of 0.1, 0.2, 0.5, 1, 2, 5: 0." in best.stdout
+
+
+def test_install_into_a_page_folder(tmp_path):
+    pages = tmp_path / "pages"
+    pages.mkdir()
+    for name in ("index.html", "scripts.js"):
+        (pages / name).write_bytes((Path(__file__).parents[2] / "host" / "pages" / name)
+                                   .read_bytes())
+    done = run_cli("install", pages, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "added 1 menu entry(ies)" in done.stdout
+    assert '<option value="Zelvane">Zelvane</option>' in (pages / "index.html").read_text()
+    assert "function toggleZelvaneOptions()" in (pages / "scripts.js").read_text()
