@@ -6,10 +6,13 @@ import argparse
 import os
 import random
 import sys
+import tempfile
 
 from . import modules
 from . import settings as s
 from .progress import Progress
+from .session import close_session, open_session
+from .table import TableSettings
 
 PROG = "zelvane"
 
@@ -83,8 +86,8 @@ def build_parser():
     play.add_argument("--realtime", action="store_true",
                       help="keep the real pauses instead of the virtual clock")
     play.add_argument("--no-graph", action="store_true", help="run without the live graph")
-    play.add_argument("--window", action="store_true",
-                      help="also show the graph in a window when a display is available")
+    play.add_argument("--no-window", action="store_true",
+                      help="write the graph's PNG only, even when a display is available")
     out = play.add_mutually_exclusive_group()
     out.add_argument("--echo", action="store_true",
                      help="show the strategy's own output instead of one line per spin")
@@ -179,9 +182,6 @@ def estimate(args, out):
 
 
 def best_unit(args, out):
-    from .session import close_session, open_session
-    from .table import TableSettings
-    import tempfile
     zelvane = modules.load("Zelvane", ("Zelvane_Optimal_Base_Unit", "Zelvane_Simulator"))
     settings = TableSettings(casino=args.casino, table=args.table, currency=args.currency,
                              seed=args.seed)

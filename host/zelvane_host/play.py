@@ -37,7 +37,7 @@ def play(args, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Strategy",))
     clock = RealClock() if args.realtime else VirtualClock()
     session = open_session(data_dir=args.data_dir, settings=table_settings(args), clock=clock,
-                           smtp=smtp_settings(args), show_window=args.window)
+                           smtp=smtp_settings(args), show_window=not args.no_window)
     transcript_path = os.path.join(args.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
     progress = Progress("spins", stream=None) if args.quiet else None
@@ -125,6 +125,3 @@ def print_summary(s, out):
     lines.append(f"Plot:        {s['plot'] or 'none (graph off)'}")
     print("\n".join(lines), file=out, flush=True)
 
-
-def difference_is_zero(summary):
-    return summary["difference"] == Decimal(0)
