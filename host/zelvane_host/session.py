@@ -57,6 +57,7 @@ class HostSession:
     on_settle: object = None
 
     def __post_init__(self):
+        self.data_dir = os.path.abspath(self.data_dir)
         stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
         self.run_id = _free_run_id(self.data_dir, stem)
         self.table = Table(self.settings, self.clock, self._settled)
