@@ -9,8 +9,8 @@ from io import StringIO
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import reference
-from conftest import INSERTIONS, printed
+import plain_installer
+from installer_support import INSERTIONS, printed
 
 NL = os.linesep
 
@@ -180,6 +180,6 @@ def test_same_as_plain_python(installer, operation, content, anchor, block):
             with open(path, "w", newline="") as file:
                 file.write(content)
         got = outcome(getattr(installer, operation), native, block, anchor)
-        want = outcome(getattr(reference, operation), plain, block, anchor)
+        want = outcome(getattr(plain_installer, operation), plain, block, anchor)
         assert got == want
         assert sorted(os.listdir(folder)) == ["native", "plain"]

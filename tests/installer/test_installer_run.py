@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import INSERTIONS, PAGES, REMOVALS, import_installer
+from installer_support import INSERTIONS, PAGES, REMOVALS, import_installer
 
 
 def block(*rows):

@@ -5,7 +5,7 @@ import sys
 
 import pytest
 
-from conftest import printed
+from installer_support import printed
 
 CALLS = {
     "insertion": lambda m, p: m.add_code_after_two_lines(p, "K\n", "B"),

@@ -7,8 +7,8 @@ import tempfile
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import reference
-from conftest import REMOVALS
+import plain_installer
+from installer_support import REMOVALS
 
 NL = os.linesep
 
@@ -130,7 +130,7 @@ MARKERS = st.lists(st.sampled_from(["M", "N", "x", "", "{", "</div>"]), max_size
 def test_same_as_plain_python(installer, operation, content, markers):
     with tempfile.TemporaryDirectory() as folder:
         results = []
-        for name, module in (("native", installer), ("plain", reference)):
+        for name, module in (("native", installer), ("plain", plain_installer)):
             path = os.path.join(folder, name)
             with open(path, "w", newline="") as file:
                 file.write(content)

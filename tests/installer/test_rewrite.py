@@ -8,8 +8,8 @@ import stat
 
 import pytest
 
-import reference
-from conftest import INSERTIONS, printed
+import plain_installer
+from installer_support import INSERTIONS, printed
 
 ORIGINAL = b"<p>A</p>\r\n<p>B</p>\r\n<p>C</p>\r\n<p>D</p>\r\n"
 
@@ -68,7 +68,7 @@ def test_write_failing_midway_leaves_the_file(installer, original, disk_full):
     assert original.read_bytes() == ORIGINAL
     assert os.listdir(original.parent) == ["index.html"]
     # Writing in place, the way the operations read, would have cut the page short.
-    reference.add_code_after_line(str(original), "\nK\n", "A")
+    plain_installer.add_code_after_line(str(original), "\nK\n", "A")
     assert original.read_bytes() == b"<p>A</p>"
 
 
