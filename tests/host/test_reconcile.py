@@ -1,0 +1,60 @@
+from decimal import Decimal as D
+
+import pytest
+
+from zelvane_host.layout import corner_numbers, split_numbers
+from zelvane_host.ledger import Refusal, Round
+from zelvane_host.reconcile import Spin, reconcile
+
+CORNERS = [1, 7, 13, 19, 25, 31]
+SPLITS = [(3, 6), (9, 12)]
+
+
+def layout(corner_chip, split_chip, splits=1):
+    bets = {("corner", corner_numbers(c)): D(corner_chip) for c in CORNERS}
+    bets.update({("split", split_numbers(*s)): D(split_chip) for s in SPLITS[:splits]})
+    return bets
+
+
+def round_of(number, bets):
+    staked = sum(bets.values())
+    returned = sum(a * (9 if kind == "corner" else 18)
+                   for (kind, numbers), a in bets.items() if number in numbers)
+    return Round(number, staked, D(returned), bets, D(0))
+
+
+def spin(number, bets, booked, level, refusals=()):
+    played = round_of(number, bets)
+    return Spin([played], D(100) - played.staked + D(booked), played.staked, level,
+                list(refusals))
+
+
+@pytest.mark.parametrize("case, booked, level, coverage, cause, amount", [
+    # a corner hit on a stake of 26 in 13 units (one split on the table)
+    ("divisor", "31.23", 9, 26, "payout booked on 1/15 shares with 13 stake units", "4.77"),
+    ("divisor", "33.39", 8, 26, "payout booked on 1/14 shares with 13 stake units", "2.61"),
+    ("other", "33.39", 9, 26, None, "2.61"),  # not what 1/15 gives: no known cause
+    ("agree", "36.00", 9, 26, None, "0"),
+])
+def test_payout_causes(case, booked, level, coverage, cause, amount):
+    bets = layout(4, 2)  # 13 units of 2
+    differences = reconcile([spin(8, bets, booked, level)], 100, coverage)
+    if amount == "0":
+        assert differences == []
+        return
+    (difference,) = differences
+    assert difference.amount == D(amount)
+    assert difference.cause.startswith(cause or "payout differs from the chips paid")
+
+
+def test_stake_without_chips_and_refused_chips():
+    empty = Round(20, D(0), D(0), {}, D(0))
+    no_chips = Spin([empty], D(99), D(1), 1, [])
+    refused = Refusal("corner", ("corner", corner_numbers(1)), D(5), "over the table maximum")
+    partly = Spin([round_of(30, {("corner", corner_numbers(7)): D(5)})], D(89), D(10), 2,
+                  [refused])
+    differences = reconcile([no_chips, partly], 100, 30)
+    assert [(d.spin, d.amount, d.cause) for d in differences] == [
+        (1, D(1), "stake booked but no chips laid"),
+        (2, D(5), "the table refused chips (over the table maximum)"),
+    ]
