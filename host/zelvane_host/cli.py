@@ -62,9 +62,9 @@ def build_parser():
     play.add_argument("--straight-max", type=s.money, default=s.money("100"),
                       help="table maximum on one number; a corner takes four times "
                            "as much (default 100)")
-    play.add_argument("--betting-seconds", type=s.seconds, default=15.0,
+    play.add_argument("--betting-seconds", type=s.seconds(5), default=15.0,
                       help="length of the betting window (default 15)")
-    play.add_argument("--spin-seconds", type=s.seconds, default=10.0,
+    play.add_argument("--spin-seconds", type=s.seconds(2), default=10.0,
                       help="time from the close of betting to the result (default 10)")
     play.add_argument("--to", type=s.address, default="player@example.com",
                       help="recipient of the e-mail report (default player@example.com)")

@@ -36,14 +36,18 @@ def whole(low, high=None):
     return parse
 
 
-def seconds(text):
-    try:
-        value = float(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"{text!r} is not a number of seconds") from None
-    if not 0 < value <= 3600:
-        raise argparse.ArgumentTypeError(f"{text!r} must be above 0 and at most 3600")
-    return value
+def seconds(low):
+    """A duration of at least `low` seconds: the table must leave the
+    strategy time to lay its chips and pause before the ball lands."""
+    def parse(text):
+        try:
+            value = float(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{text!r} is not a number of seconds") from None
+        if not low <= value <= 3600:
+            raise argparse.ArgumentTypeError(f"{text!r} must be from {low} to 3600 seconds")
+        return value
+    return parse
 
 
 def address(text):

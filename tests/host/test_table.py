@@ -163,3 +163,31 @@ def test_same_seed_same_table():
 def test_result_beyond_the_shown_history(table):
     with pytest.raises(IndexError, match="results 1 to 20"):
         table.result(21)
+
+
+class Terminal:
+    def __init__(self):
+        self.text = ""
+
+    def isatty(self):
+        return True
+
+    def write(self, text):
+        self.text += text
+
+    def flush(self):
+        pass
+
+
+def test_progress_bar_draws_on_a_terminal_only():
+    from zelvane_host.progress import Progress
+    terminal = Terminal()
+    with Progress("simulations", 4, stream=terminal, width=8) as bar:
+        for _ in range(4):
+            bar.advance()
+    assert terminal.text.rstrip("\n").split("\r")[-1].startswith("simulations [########] 4/4")
+    pipe = Terminal()
+    pipe.isatty = lambda: False
+    with Progress("simulations", 4, stream=pipe) as bar:
+        bar.advance()
+    assert pipe.text == ""
