@@ -191,3 +191,14 @@ def test_install_into_a_page_folder(tmp_path):
     assert "added 1 menu entry(ies)" in done.stdout
     assert '<option value="Zelvane">Zelvane</option>' in (pages / "index.html").read_text()
     assert "function toggleZelvaneOptions()" in (pages / "scripts.js").read_text()
+
+
+@live_run
+def test_realtime_keeps_real_pauses(tmp_path):
+    import time
+    started = time.monotonic()
+    stdout, _ = play(tmp_path, "--realtime", "--betting-seconds", 5, "--spin-seconds", 2,
+                     "--goal", 1)
+    # The intake waits out one whole round, the first bet another.
+    assert time.monotonic() - started >= 2 * 7
+    assert summary_value(stdout, "Outcome").startswith("Won after 1 spins")
