@@ -2,7 +2,6 @@
 transcription shows it; and repeated runs leave nothing behind."""
 
 import gc
-import sys
 import weakref
 
 import pytest
@@ -47,22 +46,65 @@ def test_odd_answers_fail_like_the_transcription(bench, live_args, operation, an
     assert outcomes[0][0][0] == ("ok" if operation == "result_check" else "raised")
 
 
-def test_repeated_runs_do_not_grow_memory(bench, live_args):
-    def once():
-        # Answers only: watching the choices would keep every table alive.
-        bench.host.answers.clear()
-        table = fakes.Table([first()] + [spin()] * 9 + [spin(n) for n in range(1, 37)])
-        table.install(bench.host, bench.zelvane, bench.monkeypatch, watch=False)
-        assert bench.run(*live_args(number=[1, 30], liveStats=True)) == ("ok", None)
+class Tracked:
+    """Counts its live instances; a reference the run forgets to drop keeps one alive."""
 
-    for _ in range(3):
-        once()
+    alive = 0
+
+    def __new__(cls, *args):
+        Tracked.alive += 1
+        return super().__new__(cls, *args)
+
+    def __del__(self):
+        Tracked.alive -= 1
+
+
+class Text(Tracked, str):
+    pass
+
+
+class Money(Tracked, float):
+    pass
+
+
+class Number(Tracked, int):
+    pass
+
+
+class Positions(Tracked, list):
+    pass
+
+
+class Chips(Tracked, dict):
+    pass
+
+
+@pytest.mark.parametrize("liveStats", [False, True])
+def test_run_releases_every_object_it_was_given(bench, live_args, liveStats):
+    # Answers only: the table's own watchers would keep the numbers they saw.
+    table = fakes.Table([first()] + [spin()] * 9 + [spin(n) for n in range(1, 37)],
+                        chips=lambda amount: Chips(fakes.greedy_chips(amount)),
+                        plan=lambda total: (Positions([5, 1]), Positions([1, 0])))
+    bench.host.answers.clear()
+    table.install(bench.host, bench.zelvane, bench.monkeypatch, watch=False)
+    check, corner, split = table.result_check, bench.zelvane.get_missed_corner, \
+        bench.zelvane.get_missed_split
+    bench.host.answers["result_check"] = lambda *a: Number(check(*a))
+    bench.monkeypatch.setattr(bench.zelvane, "get_missed_corner",
+                              lambda *a, **k: Positions(corner(*a, **k)))
+    bench.monkeypatch.setattr(bench.zelvane, "get_missed_split",
+                              lambda *a: Positions(split(*a)))
+    run = live_args(casino=Text("Casino_A"), base_unit=Money(1.0), initial_balance=Money(100.0),
+                    goal=Money(1000.0), max_loss=Money(500.0), number=Positions([1, 28]),
+                    liveStats=liveStats)
+    assert bench.run(*run) == ("ok", None)
+    assert Tracked.alive > 0  # the arguments are still ours
+    del run
+    bench.events.clear()
+    bench.host.answers.clear()
+    del table, check
     gc.collect()
-    before = sys.getallocatedblocks()
-    for _ in range(200):
-        once()
-    gc.collect()
-    assert sys.getallocatedblocks() - before < 100
+    assert Tracked.alive == 0
 
 
 def test_graph_window_is_released_after_the_run(bench, live_args, monkeypatch):
