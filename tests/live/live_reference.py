@@ -366,7 +366,8 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
         live_graph.keep_alive()
     if balance >= initial_balance + goal:
         result = "Won"
-    elif balance < (initial_balance - max_loss) + round(bet_amount, 2) and balance != initial_balance:
+    elif (balance < (initial_balance - max_loss) + round(bet_amount, 2)
+          and balance != initial_balance):
         result = "Lost"
     elif round(bet_amount / 6, 2) > Z.Merovan.max_bets(casino, table)[3]:
         result = "Table Limit"
