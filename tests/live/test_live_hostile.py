@@ -122,3 +122,19 @@ def test_graph_window_is_released_after_the_run(bench, live_args, monkeypatch):
     bench.run(*live_args(liveStats=True))
     gc.collect()
     assert len(made) == 1 and made[0]() is None
+
+
+def test_live_stats_that_turns_true_later_fails_cleanly(bench, live_args):
+    class Fickle:
+        asked = 0
+
+        def __bool__(self):
+            Fickle.asked += 1
+            return Fickle.asked > 1
+
+    outcomes = []
+    for impl in ("native", "reference"):
+        Fickle.asked = 0
+        bench.use(fakes.Table([first(), spin()]))
+        outcomes.append(bench.run(*live_args(liveStats=Fickle()), impl=impl)[:2])
+    assert outcomes == [("raised", UnboundLocalError)] * 2
