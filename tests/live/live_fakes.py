@@ -206,14 +206,18 @@ class Table:
             return self.chosen_split[0]
         return result
 
-    def install(self, host, zelvane, monkeypatch):
+    def install(self, host, zelvane, monkeypatch, watch=True):
         host.answers.update(
             is_light=self.is_light, max_bets=self.max_bets, can_I_bet=self.can_I_bet,
             bet_time_closed=self.bet_time_closed, result_check=self.result_check,
             find_best_combination=lambda c, t, cur, amount, v: self.chips(amount),
             optimize_bet_placement=lambda c, t, cur, n, total, v: self.plan(total),
             format_time=lambda seconds: f"{seconds // 60} min {seconds % 60} s")
-        corner, split = zelvane.get_missed_corner, zelvane.get_missed_split
+        if not watch:
+            return self
+        # Wrap the module's own functions, not an earlier table's watchers.
+        corner = getattr(zelvane.get_missed_corner, "__wrapped__", zelvane.get_missed_corner)
+        split = getattr(zelvane.get_missed_split, "__wrapped__", zelvane.get_missed_split)
 
         def watch_corner(*args, **kwargs):
             self.choices.append(("corner", len(args[0]), args[0][:3]))
@@ -225,6 +229,7 @@ class Table:
             self.chosen_split = split(*args, **kwargs)
             return self.chosen_split
 
+        watch_corner.__wrapped__, watch_split.__wrapped__ = corner, split
         monkeypatch.setattr(zelvane, "get_missed_corner", watch_corner)
         monkeypatch.setattr(zelvane, "get_missed_split", watch_split)
         return self

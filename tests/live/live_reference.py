@@ -7,7 +7,13 @@ fakes. `mends` names the corrections applied (all of them by default); leaving
 one out gives the behaviour it replaces, which the mend tests must reject.
 """
 
-ALL_MENDS = frozenset({"M1", "M2", "M3", "M4", "M5", "M6", "M7"})
+# The corrections of faults in the behaviour this run was first built to:
+# a pause between polls of the form file, the file emptied after a poll that
+# found data, the settings checked before the table is touched, the intake
+# tried again after a closed first window, nothing booked for a closed betting
+# gate, hits paid on the unit laid, and each level's position chosen once.
+ALL_MENDS = frozenset({"poll_pause", "empty_after_poll", "settings_check", "intake_retry",
+                       "closed_gate_books_nothing", "pay_unit_laid", "choose_once"})
 DEFAULT_FROM_ADDR = "support@zelvane.example"
 
 
@@ -31,17 +37,17 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
         data = Z.read_data_from_file(file_path)
         open(file_path, "w").close()
         while data is None:
-            if "M1" in mends:
+            if "poll_pause" in mends:
                 Z.time.sleep(0.1)
             data = Z.read_data_from_file(file_path)
-            if "M2" in mends and data is not None:
+            if "empty_after_poll" in mends and data is not None:
                 open(file_path, "w").close()
         starting_corners = int(Z.process_data(data)[0])
         ending_splits = int(Z.process_data(data)[1])
         number = [starting_corners, ending_splits]
     starting_corners = number[0]
     ending_splits = number[1]
-    if "M3" in mends:
+    if "settings_check" in mends:
         if starting_corners not in (1, 2, 3):
             raise ValueError(f"starting corner count must be 1, 2 or 3, not {starting_corners!r}")
         if ending_splits not in (26, 28, 30):
@@ -210,12 +216,12 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
                     result = Z.Merovan.result_check(casino, table, 1)
                     results = [result] + results
                 results = results + [Z.random.randint(0, 36) for _ in range(1300)]
-            elif "M4" in mends:
+            elif "intake_retry" in mends:
                 Z.time.sleep(1)
                 continue
 
         # Choice.
-        fresh = level_rose if "M7" in mends else loss
+        fresh = level_rose if "choose_once" in mends else loss
         if starting_corners == 1:
             if level == 1:
                 pick(0)
@@ -282,7 +288,7 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
             place()
 
         # Settlement.
-        settles = gate_open or "M5" not in mends
+        settles = gate_open or "closed_gate_books_nothing" not in mends
         if settles:
             balance = balance - round(bet_amount, 2)
             balance = round(balance, 2)
@@ -300,7 +306,7 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
                         if level <= 6:
                             balance += 9 * round(bet_amount / level, 2)
                         else:
-                            if "M6" in mends:
+                            if "pay_unit_laid" in mends:
                                 d = 12 + len(splits) // 2
                             else:
                                 d = 13 if level == 7 else 14 if level == 8 else 15
@@ -360,7 +366,8 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
         live_graph.keep_alive()
     if balance >= initial_balance + goal:
         result = "Won"
-    elif balance < (initial_balance - max_loss) + round(bet_amount, 2) and balance != initial_balance:
+    elif (balance < (initial_balance - max_loss) + round(bet_amount, 2)
+          and balance != initial_balance):
         result = "Lost"
     elif round(bet_amount / 6, 2) > Z.Merovan.max_bets(casino, table)[3]:
         result = "Table Limit"

@@ -11,5 +11,5 @@ def against(mend):
         ("native", ALL_MENDS),
         ("reference", ALL_MENDS),
         pytest.param("reference", ALL_MENDS - {mend},
-                     marks=pytest.mark.xfail(strict=True, reason=f"behaviour before {mend}")),
+                     marks=pytest.mark.xfail(strict=True, reason=f"behaviour without {mend}")),
     ], ids=["native", "transcription", f"without-{mend}"])

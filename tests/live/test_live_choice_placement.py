@@ -171,7 +171,7 @@ def test_two_starting_corners_lie_in_different_double_streets(bench, live_args):
         assert len(set(streets)) == len(streets)
 
 
-@against("M7")
+@against("choose_once")
 def test_unsettled_passes_at_level_9_keep_the_splits(bench, live_args, impl, mends):
     table = bench.use(fakes.Table([first()] + [spin()] * 7 + [unsettled()] * 4 + [spin()]))
     outcome = bench.run(*live_args(number=[1, 30]), impl=impl, mends=mends)
@@ -180,7 +180,7 @@ def test_unsettled_passes_at_level_9_keep_the_splits(bench, live_args, impl, men
     assert len({json.dumps(n) for n in covered(bench)[8:]}) == 1
 
 
-@against("M7")
+@against("choose_once")
 def test_unsettled_pass_at_level_5_keeps_the_corners(bench, live_args, impl, mends):
     table = bench.use(fakes.Table([first()] + [spin()] * 3 + [fakes.gate_closed(), spin()]))
     bench.run(*live_args(number=[1, 30]), impl=impl, mends=mends)

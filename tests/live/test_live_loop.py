@@ -92,7 +92,7 @@ def test_graph_points_before_each_placement(bench, live_args):
     assert [names[i + 1] for i, n in enumerate(names) if n == "update_graph"] == ["keep_alive"] * 4
 
 
-@against("M4")
+@against("intake_retry")
 def test_closed_window_on_the_first_pass_tries_the_intake_again(bench, live_args, impl, mends):
     table = bench.use(fakes.Table([fakes.Pass(can=[False]), first(), spin()]))
     assert bench.run(*live_args(), impl=impl, mends=mends) == ("ok", None)

@@ -71,8 +71,8 @@ def test_record_and_email(bench, live_args):
 
 def test_elapsed_time_is_cut_to_whole_seconds(bench, live_args):
     clock = iter([1000.0, 1059.9])
-    bench.monkeypatch.setattr(bench.zelvane, "time",
-                              types.SimpleNamespace(sleep=bench.time.sleep, time=lambda: next(clock)))
+    clock_time = types.SimpleNamespace(sleep=bench.time.sleep, time=lambda: next(clock))
+    bench.monkeypatch.setattr(bench.zelvane, "time", clock_time)
     bench.use(fakes.Table([first()]))
     bench.run(*live_args())
     assert bench.calls("format_time")[0][1] == (59,)

@@ -72,7 +72,7 @@ def test_unread_pass_deducts_and_prints_unchanged_stake(bench, live_args):
     assert settled(bench) == [("99", "2.0", "2"), ("97.0", "2.0", "2"), ("95.0", "3.0", "3")]
 
 
-@against("M5")
+@against("closed_gate_books_nothing")
 def test_closed_gate_books_nothing(bench, live_args, impl, mends):
     table = bench.use(fakes.Table([first(), fakes.gate_closed(0), spin(), spin()]))
     bench.run(*live_args(number=[1, 30]), impl=impl, mends=mends)
@@ -99,7 +99,7 @@ def hit_at(level, coverage, where):
     (9, 28, "split", "56.0"),    # 52.0 - 14.0 + 18 x r(14.0 / 14)
     (10, 28, "corner", "42.0"),  # 38.0 - 14.0 + 9 x r(28.0 / 14)
 ])
-@against("M6")
+@against("pay_unit_laid")
 def test_hits_from_level_7_are_paid_on_the_unit_laid(bench, live_args, level, coverage, where,
                                                       balance, impl, mends):
     bench.use(fakes.Table(hit_at(level, coverage, where)))

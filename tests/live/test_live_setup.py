@@ -64,7 +64,7 @@ def test_missing_form_file_fails_before_anything_else(bench, live_args, form):
     assert bench.events == []
 
 
-@against("M1")
+@against("poll_pause")
 def test_waiting_for_form_data_pauses_between_polls(bench, live_args, form, impl, mends):
     path = form()
     reads = []
@@ -85,7 +85,7 @@ def test_waiting_for_form_data_pauses_between_polls(bench, live_args, form, impl
     assert len(first_choice(bench)) == 8
 
 
-@against("M2")
+@against("empty_after_poll")
 def test_form_data_found_by_polling_is_emptied(bench, live_args, form, impl, mends):
     path = form()
     bench.time.on_sleep = lambda n: n == 2 and path.write_text(json.dumps(FORM))
@@ -105,7 +105,7 @@ def test_form_data_found_by_polling_is_emptied(bench, live_args, form, impl, men
     (dict(number=0, form={"starting_corners_nb": "5", "ending_splits_nb": "28"}),
      "starting corner count must be 1, 2 or 3, not 5"),
 ])
-@against("M3")
+@against("settings_check")
 def test_bad_settings_are_refused_before_the_table(bench, live_args, form, changes, message,
                                                    impl, mends):
     changes = dict(changes)

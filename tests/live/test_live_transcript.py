@@ -5,6 +5,8 @@ lines and random draws, event for event."""
 import random
 
 import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
 
 import live_fakes as fakes
 
@@ -74,3 +76,21 @@ def test_run_from_form_file_matches_transcription(bench, live_args, tmp_path, mo
         return fakes.Table(fakes.random_passes(3, 80))
 
     both(bench, table, live_args(number=0, liveStats=True), seed=3)
+
+
+money = st.one_of(st.integers(1, 5000), st.floats(0.01, 5000, allow_nan=False),
+                  st.decimals("0.01", "5000", places=3).map(float))
+
+
+@settings(max_examples=60, deadline=None,
+          suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(base_unit=st.one_of(st.integers(1, 20), st.floats(0.01, 20),
+                           st.sampled_from([0.1, 0.3, 1.005, 2.5])),
+       initial_balance=money, goal=money, max_loss=money,
+       starting=st.sampled_from([1, 2, 3]), coverage=st.sampled_from([26, 28, 30]),
+       seed=st.integers(0, 10**6), live=st.booleans())
+def test_any_money_matches_transcription(bench, live_args, base_unit, initial_balance, goal,
+                                         max_loss, starting, coverage, seed, live):
+    run_args = live_args(base_unit=base_unit, initial_balance=initial_balance, goal=goal,
+                         max_loss=max_loss, number=[starting, coverage], liveStats=live)
+    both(bench, lambda: fakes.Table(fakes.random_passes(seed, 150, p_zero=0.3)), run_args, seed)
