@@ -38,7 +38,7 @@ def play(args, out):
     clock = RealClock() if args.realtime else VirtualClock()
     session = open_session(data_dir=args.data_dir, settings=table_settings(args), clock=clock,
                            smtp=smtp_settings(args), show_window=not args.no_window)
-    transcript_path = os.path.join(args.data_dir, "transcripts", session.run_id + ".txt")
+    transcript_path = os.path.join(session.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
     progress = Progress("spins", stream=None) if args.quiet else None
     first_stake = round(args.starting_corners * args.base_unit, 2)
