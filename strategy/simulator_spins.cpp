@@ -39,13 +39,6 @@ PyObject* plain_randint(PyObject* module) {
 
 }  // namespace
 
-const Outcome Spins::kOutcomes[37] = {
-    kZero, kMiss, kMiss, kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,
-    kMiss, kMiss, kMiss, kStreet, kStreet, kStreet, kStreet, kStreet, kStreet, kHigh,
-    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,
-    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,
-};
-
 int outcome_of_object(PyObject* result) {
   if (PyLong_CheckExact(result)) {
     int overflow = 0;
@@ -77,7 +70,7 @@ int Spins::native_draw(PyObject* instance) {
   bool unchanged = false;
   if (!lease_.take(instance, unchanged)) return -1;
   if (!unchanged) draws_.reset();
-  return kOutcomes[draws_.next()];
+  return draws_.next();
 }
 
 int Spins::slow_next() {
@@ -112,7 +105,10 @@ int Spins::slow_next() {
   Ref top = Ref::steal(PyLong_FromLong(36));
   Ref result = zero && top ? pyx::call(found.get(), zero.get(), top.get()) : Ref();
   if (!result) return -1;
-  return outcome_of_object(result.get());
+  const int outcome = outcome_of_object(result.get());
+  // A number of that outcome.
+  constexpr int kCodes[] = {1, kUnpaidHit, 0, 13, 19};
+  return outcome < 0 ? -1 : kCodes[outcome];
 }
 
 }  // namespace zelvane
