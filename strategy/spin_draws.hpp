@@ -33,6 +33,12 @@ class SpinDraws {
     return value_[next_++];
   }
 
+  // The values screened and not drawn yet, for a caller that draws them
+  // itself and then reports how far it got.
+  const std::uint8_t* unread() const { return value_ + next_; }
+  const std::uint8_t* unread_end() const { return value_ + count_; }
+  void read_up_to(const std::uint8_t* p) { next_ = static_cast<int>(p - value_); }
+
   // Brings the generator's index up to the draws made.
   void sync() {
     if (next_ == 0) return;
