@@ -4,9 +4,11 @@
 //
 // A spin is native when the lookup reaches the interpreter's own randint of
 // a plain random.Random (see simulator_generator.hpp). When both lookups are
-// plain dictionary hits on plain modules they cannot change while no code of
-// the interpreter runs, so later spins skip them ("settled") until the next
-// check for signals, which may run handlers. Any other randint is called.
+// plain dictionary hits (on modules, or objects like namespaces whose
+// attributes are their dictionary's entries) they cannot change while no
+// code of the interpreter runs, so later spins skip them ("settled") until
+// the next check for signals, which may run handlers. Any other randint is
+// called.
 #pragma once
 
 #include <cstdint>
