@@ -24,31 +24,38 @@ PyObject* round2(PyObject*, PyObject* x) {
   return PyFloat_FromDouble(zelvane::round2(v));
 }
 
-// draws(randint, n): n values of randint(0, 36) drawn natively from the
-// generator of the recognised method `randint`, its state handed back after.
-PyObject* draws(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draws(randint, n)");
-  const Py_ssize_t n = PyLong_AsSsize_t(args[1]);
-  if (n < 0) return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_ValueError, "n < 0");
+// Runs `use(spins)` on native draws from the generator behind the recognised
+// method `randint`, handing the state back afterwards; null on failure.
+template <typename Use>
+PyObject* with_draws(PyObject* randint, Use&& use) {
   return pyx::guarded([&]() -> PyObject* {
     Ref instance;
-    if (!recognised_randint(args[0], instance)) return nullptr;
+    if (!recognised_randint(randint, instance)) return nullptr;
     if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
     GeneratorLease lease;
     bool unchanged = false;
     if (!lease.take(instance.get(), unchanged)) return nullptr;
     SpinDraws spins(lease.state());
-    std::vector<long> values(static_cast<std::size_t>(n));
-    for (long& v : values) v = spins.next();
+    Ref result = use(spins);
     spins.sync();
     if (!lease.close()) return nullptr;
+    return result.release();
+  });
+}
+
+// draws(randint, n): n values of randint(0, 36) drawn natively.
+PyObject* draws(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draws(randint, n)");
+  const Py_ssize_t n = PyLong_AsSsize_t(args[1]);
+  if (n < 0) return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_ValueError, "n < 0");
+  return with_draws(args[0], [n](SpinDraws& spins) {
     Ref list = Ref::steal(PyList_New(n));
     for (Py_ssize_t i = 0; list && i < n; ++i) {
-      PyObject* item = PyLong_FromLong(values[static_cast<std::size_t>(i)]);
-      if (item == nullptr) return nullptr;
+      PyObject* item = PyLong_FromLong(spins.next());
+      if (item == nullptr) return Ref();
       PyList_SET_ITEM(list.get(), i, item);
     }
-    return list.release();
+    return list;
   });
 }
 
@@ -58,19 +65,10 @@ PyObject* draw_sum(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draw_sum(randint, n)");
   const long long n = PyLong_AsLongLong(args[1]);
   if (n == -1 && PyErr_Occurred()) return nullptr;
-  return pyx::guarded([&]() -> PyObject* {
-    Ref instance;
-    if (!recognised_randint(args[0], instance)) return nullptr;
-    if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
-    GeneratorLease lease;
-    bool unchanged = false;
-    if (!lease.take(instance.get(), unchanged)) return nullptr;
-    SpinDraws spins(lease.state());
+  return with_draws(args[0], [n](SpinDraws& spins) {
     long long sum = 0;
     for (long long i = 0; i < n; ++i) sum += spins.next();
-    spins.sync();
-    if (!lease.close()) return nullptr;
-    return PyLong_FromLongLong(sum);
+    return Ref::steal(PyLong_FromLongLong(sum));
   });
 }
 
