@@ -1,0 +1,173 @@
+"""The table of entry points that the leak loops and the fuzz tests cover.
+
+Each entry point gives:
+- `calls(ctx)`: the calls the leak loop repeats, one valid call per main path
+  and one per kind of error, each with the exception it must raise (None for
+  a valid call). `ctx` is a `Context` with a scratch folder and the modules.
+- `fuzz`: a hypothesis strategy of argument recipes (see hostile.py), or
+  None where a dedicated fuzz test covers the entry point.
+- `reference`: the plain-Python oracle, or None where only the kind of the
+  result can be checked (`result_ok`).
+
+A new entry point is covered by adding a row here.
+"""
+
+import json
+from dataclasses import dataclass, field
+from typing import Any, Callable
+
+from hypothesis import strategies as st
+
+import hostile
+from references import strategy_reference as ref
+
+COLD = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]  # 1, 2, 4, 5 never came up
+WARM = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0, 6, 2]
+CORNER_NUMBERS = [1, 2, 4, 5, 8, 9, 11, 12, 13, 14, 16, 17,
+                  20, 21, 23, 24, 25, 26, 28, 29, 32, 33, 35, 36]
+ALL_CORNERS = [list(c) for c in ref.CORNERS]
+
+
+@dataclass
+class Context:
+    tmp: Any
+    zelvane: Any
+    installer: Any = None
+    extra: dict = field(default_factory=dict)
+
+    def file(self, name, text):
+        path = self.tmp / name
+        path.write_text(text)
+        return str(path)
+
+
+@dataclass
+class EntryPoint:
+    name: str
+    calls: Callable
+    fuzz: Any = None
+    reference: Callable = None
+    result_ok: Callable = lambda result: True
+    module: str = "Zelvane"
+
+
+def recipes(*strategies):
+    return st.tuples(*strategies)
+
+
+def missed_corner_calls(ctx):
+    f = ctx.zelvane.get_missed_corner
+    return [
+        ("cold corner", lambda: f(COLD), None),
+        ("coldest by score", lambda: f(WARM, exclude_corners=[[1, 2, 4, 5]]), None),
+        ("random fallback", lambda: f([5, 6, 7]), None),
+        ("empty results", lambda: f([]), IndexError),
+        ("all excluded", lambda: f(WARM, ALL_CORNERS), IndexError),
+        ("no length", lambda: f(5), TypeError),
+        ("exclusion not iterable", lambda: f(COLD, [5]), TypeError),
+        ("raising __eq__", lambda: f([hostile.RaisingEq(40)] + WARM), hostile.Boom),
+        ("argument count", lambda: f(), TypeError),
+        ("unknown keyword", lambda: f(COLD, bogus=1), TypeError),
+    ]
+
+
+def missed_split_calls(ctx):
+    f = ctx.zelvane.get_missed_split
+    splits = ref.get_corner_splits(CORNER_NUMBERS)
+    return [
+        ("missed split", lambda: f(COLD, splits), None),
+        ("random split", lambda: f(list(range(37)), splits), None),
+        ("odd length", lambda: f(list(range(37)), [1, 2, 3]), IndexError),
+        ("empty splits", lambda: f(COLD, []), IndexError),
+        ("unhashable", lambda: f(COLD, [[1], 2]), TypeError),
+        ("raising __hash__", lambda: f(COLD, [hostile.RaisingHash(1), 2]), hostile.Boom),
+        ("keyword twice", lambda: f(COLD, results=COLD), TypeError),
+    ]
+
+
+def double_street_calls(ctx):
+    f = ctx.zelvane.remove_double_street
+    return [
+        ("two streets", lambda: f(WARM, [1, 2, 4, 5], (7, 8, 10, 11)), None),
+        ("no corners", lambda: f(results=WARM), None),
+        ("spanning corner", lambda: f(WARM, [4, 5, 7, 8]), None),
+        ("corner not iterable", lambda: f(WARM, 5), TypeError),
+        ("unhashable result", lambda: f([[1]], [1, 2, 4, 5]), TypeError),
+        ("keyword corners", lambda: f(WARM, corners=[1]), TypeError),
+    ]
+
+
+def corner_splits_calls(ctx):
+    f = ctx.zelvane.get_corner_splits
+    unknown = [4, 5, 7, 8] + CORNER_NUMBERS[4:]
+    return [
+        ("six corners", lambda: f(CORNER_NUMBERS), None),
+        ("unknown corner", lambda: f(unknown), None),
+        ("23 numbers", lambda: f(CORNER_NUMBERS[:23]), ValueError),
+        ("no length", lambda: f(iter(CORNER_NUMBERS)), TypeError),
+        ("not comparable", lambda: f([1, "a"] * 12), TypeError),
+        ("keyword", lambda: f(corner_numbers=CORNER_NUMBERS), TypeError),
+    ]
+
+
+def data_file_calls(ctx):
+    f = ctx.zelvane.read_data_from_file
+    good = ctx.file("form_data.txt", json.dumps({"starting_corners_nb": 2,
+                                                 "ending_splits_nb": "28"}))
+    empty = ctx.file("empty.txt", "")
+    broken = ctx.file("broken.txt", "\n")
+    undecodable = ctx.tmp / "undecodable.txt"
+    undecodable.write_bytes(b'{"a": "\xff\xfe"}')
+    return [
+        ("document", lambda: f(good), None),
+        ("empty file", lambda: f(empty), None),
+        ("missing file", lambda: f(str(ctx.tmp / "absent.txt")), FileNotFoundError),
+        ("not json", lambda: f(broken), json.JSONDecodeError),
+        ("undecodable", lambda: f(str(undecodable)), UnicodeDecodeError),
+        ("path of a wrong kind", lambda: f(1.5), TypeError),
+        ("two arguments", lambda: f(good, good), TypeError),
+    ]
+
+
+def process_data_calls(ctx):
+    f = ctx.zelvane.process_data
+
+    class RaisingGet(dict):
+        def get(self, key, default=None):
+            raise hostile.Boom("get")
+
+    return [
+        ("both members", lambda: f({"starting_corners_nb": 1, "ending_splits_nb": 26}), None),
+        ("no members", lambda: f({}), None),
+        ("not a mapping", lambda: f([1, 2]), AttributeError),
+        ("raising get", lambda: f(RaisingGet()), hostile.Boom),
+        ("no argument", lambda: f(), TypeError),
+    ]
+
+
+ENTRY_POINTS = [
+    EntryPoint("get_missed_corner", missed_corner_calls,
+               fuzz=recipes(hostile.sequences(), hostile.nested()),
+               reference=ref.get_missed_corner),
+    EntryPoint("get_missed_split", missed_split_calls,
+               fuzz=recipes(hostile.sequences(), hostile.sequences()),
+               reference=ref.get_missed_split),
+    EntryPoint("remove_double_street", double_street_calls,
+               fuzz=st.tuples(hostile.sequences()).flatmap(
+                   lambda first: st.lists(hostile.sequences(6), max_size=4).map(
+                       lambda corners: first + tuple(corners))),
+               reference=ref.remove_double_street),
+    EntryPoint("get_corner_splits", corner_splits_calls,
+               fuzz=recipes(st.one_of(hostile.sequences(26), st.tuples(
+                   st.just("list"), st.permutations(
+                       [("int", n) for n in CORNER_NUMBERS])))),
+               reference=ref.get_corner_splits),
+    EntryPoint("read_data_from_file", data_file_calls),
+    EntryPoint("process_data", process_data_calls,
+               fuzz=recipes(st.one_of(hostile.forms(), hostile.forms(), hostile.anything())),
+               reference=ref.process_data),
+]
+
+
+def by_name(name):
+    return next(e for e in ENTRY_POINTS if e.name == name)
