@@ -24,3 +24,23 @@ build_modules() {
   cmake -S . -B "$dir" -DPython_EXECUTABLE="$(find_python312)" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
 }
+
+# Headless Chromium and its driver for the page test, from Debian's packages,
+# installed only when missing. Where they cannot be installed the page test
+# skips and says why.
+ensure_browser() {
+  if command -v chromium >/dev/null && command -v chromedriver >/dev/null; then return; fi
+  if ! command -v apt-get >/dev/null || [ "$(id -u)" -ne 0 ]; then
+    echo "chromium and chromium-driver are missing and need root's apt-get to install;" \
+      "the browser test will skip" >&2
+    return
+  fi
+  local log
+  log="$(mktemp)"
+  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends chromium chromium-driver; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "installing chromium failed; the browser test will skip" >&2
+  fi
+  rm -f "$log"
+}

@@ -5,5 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
 ensure_venv
+ensure_browser
 build_modules build
 "$VENV/bin/python" -m pytest -q tests "$@"

@@ -1,0 +1,22 @@
+// The host's page files as the interpreter's text files see them: read whole
+// as a list of lines, rewritten whole without ever being left half-written.
+#pragma once
+
+#include "common/ref.hpp"
+
+namespace installer {
+
+// open(file_path, "r").readlines(), the file closed again; null with an
+// exception set on failure.
+pyx::Ref read_lines(PyObject* file_path);
+
+// Writes the elements of `lines` one after the other as the new content of
+// `file_path` (open(..., "w") semantics: default encoding, platform line
+// separators). The text goes to a temporary file beside the real one, which
+// then replaces it, so an error leaves the old content in place. Permission
+// bits are kept and a symbolic link stays a link to the rewritten file.
+// `module` supplies `os`, looked up now. False with an exception set on
+// failure; the temporary file is gone by then.
+bool rewrite(PyObject* module, PyObject* file_path, PyObject* lines);
+
+}  // namespace installer

@@ -1,0 +1,104 @@
+"""A rewrite of the host's page is all or nothing: a failure while writing
+leaves the old content, and a finished one keeps what the file was."""
+
+import builtins
+import errno
+import os
+import stat
+
+import pytest
+
+import plain_installer
+from installer_support import INSERTIONS, printed
+
+ORIGINAL = b"<p>A</p>\r\n<p>B</p>\r\n<p>C</p>\r\n<p>D</p>\r\n"
+
+
+@pytest.fixture
+def original(tmp_path):
+    path = tmp_path / "index.html"
+    path.write_bytes(ORIGINAL)
+    return path
+
+
+@pytest.fixture
+def disk_full(monkeypatch):
+    """Files opened for writing take the first line, then fail as a full disk does."""
+    real_open = builtins.open
+
+    class FillsUp:
+        def __init__(self, file):
+            self.file = file
+
+        def writelines(self, items):
+            self.file.write(next(iter(items)))
+            self.file.flush()
+            raise OSError(errno.ENOSPC, "No space left on device")
+
+        def close(self):
+            self.file.close()
+
+        def __enter__(self):
+            return self
+
+        def __exit__(self, *exc):
+            self.close()
+
+    def opener(path, mode="r", *args, **kwargs):
+        file = real_open(path, mode, *args, **kwargs)
+        return FillsUp(file) if mode == "w" else file
+
+    monkeypatch.setattr(builtins, "open", opener)
+
+
+@pytest.mark.parametrize("operation", INSERTIONS)
+def test_block_that_is_no_text_leaves_the_file(installer, original, operation):
+    out = printed(getattr(installer, operation), str(original), None, "A")
+    assert out == ["An error occurred: write() argument must be str, not None"]
+    assert original.read_bytes() == ORIGINAL
+    assert os.listdir(original.parent) == ["index.html"]
+
+
+def test_write_failing_midway_leaves_the_file(installer, original, disk_full):
+    out = printed(installer.add_code_after_line, str(original), "\nK\n", "A")
+    assert out == [f"An error occurred: {OSError(errno.ENOSPC, 'No space left on device')}"]
+    assert original.read_bytes() == ORIGINAL
+    with pytest.raises(OSError, match="No space left"):
+        installer.delete_blocks_from_html_file(str(original), ["B"])
+    assert original.read_bytes() == ORIGINAL
+    assert os.listdir(original.parent) == ["index.html"]
+    # Writing in place, the way the operations read, would have cut the page short.
+    plain_installer.add_code_after_line(str(original), "\nK\n", "A")
+    assert original.read_bytes() == b"<p>A</p>"
+
+
+@pytest.mark.parametrize("call", [
+    lambda m, p: m.add_code_after_three_lines(p, "K\n", "A"),
+    lambda m, p: m.delete_blocks_from_js_file(p, ["B"]),
+], ids=["insertion", "removal"])
+def test_permission_bits_are_kept(installer, original, call):
+    os.chmod(original, 0o640)
+    call(installer, str(original))
+    assert original.read_bytes() != ORIGINAL
+    assert stat.S_IMODE(os.stat(original).st_mode) == 0o640
+
+
+@pytest.mark.skipif(not hasattr(os, "symlink"), reason="no symbolic links on this platform")
+def test_link_stays_a_link_to_the_rewritten_file(installer, original, tmp_path):
+    link = tmp_path / "link" / "index.html"
+    link.parent.mkdir()
+    link.symlink_to(original)
+    installer.add_code_after_line(str(link), "\nK\n", "B")
+    assert link.is_symlink()
+    assert original.read_text() == "<p>A</p>\n<p>B</p>\nK\n<p>C</p>\n<p>D</p>\n"
+    assert sorted(os.listdir(tmp_path)) == ["index.html", "link"]
+    assert os.listdir(link.parent) == ["index.html"]
+
+
+@pytest.mark.skipif(getattr(os, "geteuid", lambda: 0)() == 0,
+                    reason="permission bits do not stop the superuser")
+def test_read_only_file_is_not_replaced(installer, original):
+    os.chmod(original, 0o444)
+    out = printed(installer.add_code_after_line, str(original), "\nK\n", "A")
+    assert out == [f"An error occurred: [Errno 13] Permission denied: '{original}'"]
+    assert original.read_bytes() == ORIGINAL
