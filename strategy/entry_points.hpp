@@ -24,4 +24,8 @@ PyObject* get_corner_splits(PyObject* module, PyObject* corner_numbers);
 PyObject* read_data_from_file(PyObject* module, PyObject* file_path);
 PyObject* process_data(PyObject* module, PyObject* data);
 
+// The live run.
+PyObject* Zelvane_Strategy(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames);
+
 }  // namespace zelvane

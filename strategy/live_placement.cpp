@@ -1,0 +1,272 @@
+// Placement of a spin's chips through the host's click operations: the whole
+// bet at the lowest levels and at the move to splits, otherwise the table's
+// repeat control and only what changed since the previous spin.
+#include <vector>
+
+#include "strategy/live_state.hpp"
+#include "strategy/sequence_ops.hpp"
+
+namespace zelvane::live {
+namespace {
+
+using pyx::name;
+
+constexpr double kClickPause = 0.05;
+constexpr double kRepeatPause = 0.2;
+constexpr double kShortRepeatPause = 0.1;
+
+// A corner by its smallest number, or a split by its two numbers.
+struct Position {
+  Ref first, second;
+};
+using Positions = std::vector<Position>;
+
+bool click(const LiveRun& run, const Position& at) {
+  Ref done = at.second ? at_table<"click_on_cheval">(run, at.first, at.second)
+                       : at_table<"click_on_square">(run, at.first);
+  return done && pause(run, real(kClickPause));
+}
+
+// `a, b = pair`, with the interpreter's messages for a wrong count.
+bool unpack_pair(PyObject* pair, Ref& a, Ref& b) {
+  Ref it = Ref::steal(PyObject_GetIter(pair));
+  if (!it) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+      PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object",
+                   Py_TYPE(pair)->tp_name);
+    }
+    return false;
+  }
+  Ref* slots[] = {&a, &b};
+  for (int got = 0; got < 2; ++got) {
+    *slots[got] = Ref::steal(PyIter_Next(it.get()));
+    if (*slots[got]) continue;
+    if (!PyErr_Occurred()) {
+      PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %d)", got);
+    }
+    return false;
+  }
+  Ref extra = Ref::steal(PyIter_Next(it.get()));
+  if (extra) PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
+  return !PyErr_Occurred();
+}
+
+// len(range(count)) for a count the host gave.
+Py_ssize_t repetitions(PyObject* count) {
+  Ref index = Ref::steal(PyNumber_Index(count));
+  if (!index) return -1;
+  Py_ssize_t n = PyLong_AsSsize_t(index.get());
+  if (n == -1 && PyErr_Occurred()) return -1;
+  return n < 0 ? 0 : n;
+}
+
+bool click_times(const LiveRun& run, const Position& at, PyObject* count) {
+  const Py_ssize_t n = repetitions(count);
+  if (n < 0) return false;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    if (!click(run, at)) return false;
+  }
+  return true;
+}
+
+// Stakes `amount` on every position: the host's chips for the amount, each
+// chip value selected once and clicked onto every position in turn.
+bool stake(const LiveRun& run, Obj amount, const Positions& where, bool announce = false) {
+  Ref chips = at_table<"find_best_combination">(run, run.currency, r2(amount), run.version);
+  Ref entries = method<"items">(chips);
+  Ref it = entries ? Ref::steal(PyObject_GetIter(entries.get())) : Ref();
+  if (!it) return false;
+  while (Ref entry = Ref::steal(PyIter_Next(it.get()))) {
+    Ref chip, count;
+    if (!unpack_pair(entry.get(), chip, count)) return false;
+    if (!at_table<"click_at_base_unit">(run, run.currency, chip, run.balance, run.initial_balance,
+                                        run.version)) {
+      return false;
+    }
+    for (const Position& at : where) {
+      if (announce && !say("after for loop, the corners list is ", run.corners)) return false;
+      if (!click_times(run, at, count.get())) return false;
+    }
+  }
+  return !PyErr_Occurred();
+}
+
+Positions all_corners(const LiveRun& run) {
+  Positions where;
+  const Py_ssize_t n = PyList_GET_SIZE(run.corners.get());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    where.push_back({Ref::borrow(PyList_GET_ITEM(run.corners.get(), i)), Ref()});
+  }
+  return where;
+}
+
+Positions last_corner(const LiveRun& run) {
+  Positions where = all_corners(run);
+  if (where.size() > 1) where.erase(where.begin(), where.end() - 1);
+  return where;
+}
+
+// Split k (from 0): the numbers at positions 2k and 2k + 1 of `splits`.
+bool split_at(const LiveRun& run, int k, Positions& where) {
+  Ref first = item_at(run.splits.get(), 2 * k);
+  Ref second = first ? item_at(run.splits.get(), 2 * k + 1) : Ref();
+  if (!second) return false;
+  where.clear();
+  where.push_back({std::move(first), std::move(second)});
+  return true;
+}
+
+bool stake_on_split(const LiveRun& run, Obj amount, int k) {
+  Positions where;
+  return amount.p && split_at(run, k, where) && stake(run, amount, where);
+}
+
+bool repeat(const LiveRun& run, double then_pause) {
+  return at_table<"click_at_repeat">(run, run.initial_balance, run.version) &&
+         pause(run, real(then_pause));
+}
+
+// The level-7 layout after a loss: two units on each corner, laid with the
+// host's chip-and-doubling plan when it has one, then one unit on the split.
+bool full_layout(const LiveRun& run) {
+  Ref bet_on_corner = r2(div(mul(integer(2), run.bet_amount), integer(13)));
+  Ref bet_on_all = r2(mul(integer(6), bet_on_corner));
+  Ref plan = at_table<"optimize_bet_placement">(run, run.currency, integer(6), r2(bet_on_all),
+                                                run.version);
+  int old_way = compare(plan, name<"Old way">(), Py_EQ);
+  if (old_way < 0) return false;
+  if (old_way) {
+    if (!stake(run, bet_on_corner, all_corners(run))) return false;
+  } else {
+    plan = at_table<"optimize_bet_placement">(run, run.currency, integer(6), r2(bet_on_all),
+                                              run.version);
+    Ref bets, doubles;
+    if (!plan || !unpack_pair(plan.get(), bets, doubles)) return false;
+    const Py_ssize_t steps = PyObject_Size(bets.get());
+    if (steps < 0) return false;
+    for (Py_ssize_t i = 0; i < steps; ++i) {
+      Ref chip = item_at(bets.get(), i);
+      int laid = compare(chip, integer(0), Py_NE);
+      if (laid < 0) return false;
+      if (laid) {
+        if (!at_table<"click_at_base_unit">(run, run.currency, chip, run.balance,
+                                            run.initial_balance, run.version)) {
+          return false;
+        }
+        for (const Position& at : all_corners(run)) {
+          if (!click(run, at)) return false;
+        }
+      }
+      Ref times = item_at(doubles.get(), i);
+      int doubled = compare(times, integer(0), Py_NE);
+      if (doubled < 0) return false;
+      const Py_ssize_t n = doubled ? repetitions(times.get()) : 0;
+      if (n < 0) return false;
+      for (Py_ssize_t j = 0; j < n; ++j) {
+        if (!pause(run, real(kRepeatPause)) ||
+            !at_table<"click_at_double">(run, run.initial_balance, run.version)) {
+          return false;
+        }
+      }
+    }
+  }
+  return stake_on_split(run, div(run.bet_amount, integer(13)), 0);
+}
+
+// What a row does, in order. Stakes on the second or third split are skipped
+// when the coverage has no such split.
+enum class Step {
+  none,
+  repeat,
+  short_repeat,
+  unit_per_corner,
+  two_units_per_corner,
+  unit_on_split_1,
+  unit_on_split_2,
+  unit_on_split_3,
+  share_on_last_corner,  // bet_amount / level
+  share_on_split_2,      // bet_amount / 14
+  share_on_split_3,      // bet_amount / 15
+  full_layout,
+};
+
+enum class Outcome { won, lost };
+
+struct Row {
+  long from, to;  // levels
+  Outcome after;
+  std::array<Step, 5> steps;
+};
+
+constexpr long kNoTop = 1L << 40;
+
+constexpr Row kRows[] = {
+    {4, 6, Outcome::won, {Step::repeat, Step::unit_per_corner}},
+    {4, 6, Outcome::lost, {Step::short_repeat, Step::share_on_last_corner}},
+    {7, 7, Outcome::won, {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1}},
+    {7, 7, Outcome::lost, {Step::full_layout}},
+    {8,
+     8,
+     Outcome::won,
+     {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1, Step::unit_on_split_2}},
+    {8, 8, Outcome::lost, {Step::repeat, Step::share_on_split_2}},
+    {9,
+     kNoTop,
+     Outcome::won,
+     {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1, Step::unit_on_split_2,
+      Step::unit_on_split_3}},
+    {9, 9, Outcome::lost, {Step::repeat, Step::share_on_split_3}},
+    {10, kNoTop, Outcome::lost, {Step::repeat}},
+};
+
+bool has_split(const LiveRun& run, int k) { return run.ending_splits >= 26 + 2 * k; }
+
+bool run_step(const LiveRun& run, Step step) {
+  switch (step) {
+    case Step::none:
+      return true;
+    case Step::repeat:
+      return repeat(run, kRepeatPause);
+    case Step::short_repeat:
+      return repeat(run, kShortRepeatPause);
+    case Step::unit_per_corner:
+      return stake(run, run.base_unit, all_corners(run));
+    case Step::two_units_per_corner:
+      return stake(run, mul(integer(2), run.base_unit), all_corners(run));
+    case Step::unit_on_split_1:
+      return stake_on_split(run, run.base_unit, 0);
+    case Step::unit_on_split_2:
+      return !has_split(run, 1) || stake_on_split(run, run.base_unit, 1);
+    case Step::unit_on_split_3:
+      return !has_split(run, 2) || stake_on_split(run, run.base_unit, 2);
+    case Step::share_on_last_corner:
+      return stake(run, div(run.bet_amount, run.level), last_corner(run));
+    case Step::share_on_split_2:
+      return !has_split(run, 1) || stake_on_split(run, div(run.bet_amount, integer(14)), 1);
+    case Step::share_on_split_3:
+      return !has_split(run, 2) || stake_on_split(run, div(run.bet_amount, integer(15)), 2);
+    case Step::full_layout:
+      return full_layout(run);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool place_bets(LiveRun& run) {
+  if (run.level_no <= 3) {
+    return stake(run, div(run.bet_amount, run.level), all_corners(run), /*announce=*/true);
+  }
+  for (const Row& row : kRows) {
+    if (run.level_no < row.from || run.level_no > row.to) continue;
+    const bool applies = row.after == Outcome::won ? run.win : (!run.win && run.loss);
+    if (!applies) continue;
+    for (Step step : row.steps) {
+      if (!run_step(run, step)) return false;
+    }
+    return true;
+  }
+  return true;
+}
+
+}  // namespace zelvane::live

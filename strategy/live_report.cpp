@@ -1,0 +1,92 @@
+// The end of a live run: the last graph point, the outcome, and the figures
+// handed to the host's reports and e-mail.
+#include "strategy/live_state.hpp"
+
+#ifndef ZELVANE_FROM_ADDR
+#define ZELVANE_FROM_ADDR "support@zelvane.example"
+#endif
+
+namespace zelvane::live {
+namespace {
+
+using pyx::name;
+
+// The outcome label; the stop rules are tested again, first match wins.
+PyObject* outcome(const LiveRun& run) {
+  int won = compare(run.balance, goal_line(run), Py_GE);
+  if (won != 0) return won < 0 ? nullptr : name<"Won">();
+  int lost = compare(run.balance, loss_floor(run), Py_LT);
+  if (lost > 0) lost = compare(run.balance, run.initial_balance, Py_NE);
+  if (lost != 0) return lost < 0 ? nullptr : name<"Lost">();
+  Ref share = corner_share(run);
+  int limit = share ? compare(share, corner_maximum(run), Py_GT) : -1;
+  if (limit != 0) return limit < 0 ? nullptr : name<"Table Limit">();
+  return name<"Tied">();
+}
+
+// The sender of the e-mail report: ZELVANE_FROM_ADDR from the environment
+// when set and not empty, else the address the build was configured with.
+Ref sender(const LiveRun& run) {
+  Ref configured = bound<"os", "getenv">(run, name<"ZELVANE_FROM_ADDR">());
+  int usable = configured.get() == Py_None ? 0 : truth(configured);
+  if (usable < 0) return Ref();
+  return usable ? std::move(configured) : Ref::steal(PyUnicode_FromString(ZELVANE_FROM_ADDR));
+}
+
+// format_time(int(time.time() - start)), as the host formats durations.
+Ref elapsed(const LiveRun& run) {
+  Ref end = bound<"time", "time">(run);
+  Ref seconds = end ? sub(end, run.start) : Ref();
+  Ref whole = seconds ? Ref::steal(PyNumber_Long(seconds.get())) : Ref();
+  return whole ? host<"format_time">(run, whole) : Ref();
+}
+
+// datetime.now().date() as day/month/year.
+Ref today(const LiveRun& run) {
+  Ref date = method<"date">(bound<"datetime", "now">(run));
+  return method<"strftime">(date, name<"%d/%m/%Y">());
+}
+
+bool graph_point(const LiveRun& run, Obj stake) {
+  int shown = truth(run.live_stats);
+  if (shown <= 0) return shown == 0;
+  return method<"update_graph">(run.live_graph, name<"Zelvane">(), run.spins, run.balances,
+                                stake) &&
+         method<"keep_alive">(run.live_graph);
+}
+
+bool send_report(const LiveRun& run, PyObject* label, const Ref& total_time) {
+  Ref send = pyx::getattr<"Merovan">(run.module);
+  send = send ? pyx::getattr<"send_email">(send.get()) : Ref();
+  Ref from = send ? sender(run) : Ref();
+  return static_cast<bool>(
+      call_with_keyword(send,
+                        {run.casino, run.table, run.to_addr, label, run.currency, run.base_unit,
+                         run.initial_balance, run.balance, run.goal, total_time, name<"Zelvane">()},
+                        name<"from_addr">(), from));
+}
+
+}  // namespace
+
+bool report(LiveRun& run) {
+  if (PyList_Append(run.spins.get(), integer(run.spin - 1).get()) < 0 ||
+      PyList_Append(run.balances.get(), run.balance.get()) < 0 || !graph_point(run, integer(0))) {
+    return false;
+  }
+  PyObject* label = outcome(run);
+  if (label == nullptr) return false;
+  run.result = Ref::borrow(label);
+  Ref total_time = elapsed(run);
+  Ref date = total_time ? today(run) : Ref();
+  if (!date || !host<"save_balance">(run, run.spins) || !host<"save_balance">(run, run.balances)) {
+    return false;
+  }
+  Ref record = list_of({date, run.casino, name<"Zelvane">(), run.base_unit, run.initial_balance,
+                        run.goal, run.balance, label, total_time});
+  if (!host<"save_data">(run, record) || !send_report(run, label, total_time)) return false;
+  int shown = truth(run.live_stats);
+  if (shown <= 0) return shown == 0;
+  return static_cast<bool>(method<"run">(run.live_graph));
+}
+
+}  // namespace zelvane::live

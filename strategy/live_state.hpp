@@ -1,0 +1,184 @@
+// The state of one live run, shared by its phases, and the small helpers the
+// phases use to reach the interpreter and the host.
+//
+// Every helper takes operands that may be null (a failed step before it) and
+// then returns null or -1 itself, leaving the pending error alone; so a phase
+// can chain steps and check once.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+
+#include "common/call.hpp"
+
+namespace zelvane::live {
+
+using pyx::Ref;
+
+// A borrowed operand: an argument, a member of the state or a temporary.
+struct Obj {
+  PyObject* p;
+  Obj(PyObject* o) : p(o) {}  // NOLINT: implicit by design
+  Obj(const Ref& r) : p(r.get()) {}
+};
+
+inline Ref integer(long v) { return Ref::steal(PyLong_FromLong(v)); }
+inline Ref real(double v) { return Ref::steal(PyFloat_FromDouble(v)); }
+
+// The interpreter's number arithmetic.
+inline Ref add(Obj a, Obj b) { return a.p && b.p ? Ref::steal(PyNumber_Add(a.p, b.p)) : Ref(); }
+inline Ref sub(Obj a, Obj b) {
+  return a.p && b.p ? Ref::steal(PyNumber_Subtract(a.p, b.p)) : Ref();
+}
+inline Ref mul(Obj a, Obj b) {
+  return a.p && b.p ? Ref::steal(PyNumber_Multiply(a.p, b.p)) : Ref();
+}
+inline Ref div(Obj a, Obj b) {
+  return a.p && b.p ? Ref::steal(PyNumber_TrueDivide(a.p, b.p)) : Ref();
+}
+inline Ref rem(Obj a, Obj b) {
+  return a.p && b.p ? Ref::steal(PyNumber_Remainder(a.p, b.p)) : Ref();
+}
+// round(x, 2)
+inline Ref r2(Obj x) { return x.p ? pyx::round2(x.p) : Ref(); }
+
+// `a <op> b` and `bool(x)`: 1, 0, or -1 with an error set.
+inline int compare(Obj a, Obj b, int op) {
+  return a.p && b.p ? PyObject_RichCompareBool(a.p, b.p, op) : -1;
+}
+inline int truth(Obj x) { return x.p ? PyObject_IsTrue(x.p) : -1; }
+// `item in seq`
+inline int contains(Obj seq, Obj item) {
+  return seq.p && item.p ? PySequence_Contains(seq.p, item.p) : -1;
+}
+
+// [items...] as a new list; null when an item is null.
+inline Ref list_of(std::initializer_list<Obj> items) {
+  for (Obj item : items) {
+    if (!item.p) return Ref();
+  }
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  if (!list) return list;
+  Py_ssize_t i = 0;
+  for (Obj item : items) {
+    Py_INCREF(item.p);
+    PyList_SET_ITEM(list.get(), i++, item.p);
+  }
+  return list;
+}
+
+// callable(*args, key=value)
+inline Ref call_with_keyword(Obj callable, std::initializer_list<Obj> args, PyObject* key,
+                             Obj value) {
+  if (!callable.p || !key || !value.p) return Ref();
+  std::array<PyObject*, 16> argv{};
+  std::size_t n = 0;
+  for (Obj a : args) {
+    if (!a.p) return Ref();
+    argv[n++] = a.p;
+  }
+  argv[n] = value.p;
+  Ref kwnames = Ref::steal(PyTuple_Pack(1, key));
+  if (!kwnames) return kwnames;
+  return Ref::steal(PyObject_Vectorcall(callable.p, argv.data(), n, kwnames.get()));
+}
+
+// print(f"{prefix}{value}")
+inline bool say(const char* prefix, Obj value) {
+  if (!value.p) return false;
+  Ref line = pyx::concat_str(prefix, value.p);
+  return line && pyx::print(line.get());
+}
+
+// Values local to one call of Zelvane_Strategy. Arguments are borrowed for
+// the call; everything else is owned here and dropped when the call ends.
+struct LiveRun {
+  PyObject* module = nullptr;
+  PyObject* casino = nullptr;
+  PyObject* table = nullptr;
+  PyObject* currency = nullptr;
+  PyObject* base_unit = nullptr;
+  PyObject* to_addr = nullptr;
+  PyObject* version = nullptr;
+  PyObject* live_stats = nullptr;
+
+  // Settings. The level keeps the type of the starting count; `level_no` is
+  // its value, used to pick the level's rules.
+  Ref starting_corners;
+  long starting_no = 0;
+  long ending_splits = 0;
+  Ref level;
+  long level_no = 0;
+
+  // Money, rounded to cents as it changes.
+  Ref initial_balance, goal, max_loss, balance, last_balance, bet_amount;
+
+  Ref start;  // time.time() at set-up
+  long spin = 1;
+  Ref results, spins, balances;
+  Ref result;  // the last winning number read
+  Ref live_graph;
+  bool just_start = true;
+  bool gate_open = false;  // the betting gate of the current pass
+  bool win = false, loss = false;
+  // The last pass settled a loss: a level above the start was reached and
+  // its new position is still to be chosen.
+  bool level_rose = false;
+
+  // Positions: the chosen corners and splits in order of choice, the flat
+  // number lists built from them and the candidate splits.
+  std::array<Ref, 6> chosen_corners;
+  std::array<Ref, 3> chosen_splits;
+  Ref winning_corners, corners, possible_splits, splits, winning_numbers;
+};
+
+// `self.<M>(*args)`, looked up now; also a sibling function of the module,
+// called as `method<"process_data">(run.module, data)`.
+template <pyx::Lit M, typename... A>
+Ref method(Obj self, const A&... args) {
+  if (!self.p || (... || !Obj(args).p)) return Ref();
+  return pyx::call_method<M>(self.p, Obj(args).p...);
+}
+
+// `module.<Owner>.<M>(*args)`: a module bound at load (`time`, `os`, ...).
+template <pyx::Lit Owner, pyx::Lit M, typename... A>
+Ref bound(const LiveRun& run, const A&... args) {
+  if ((... || !Obj(args).p)) return Ref();
+  return pyx::call_bound<Owner, M>(run.module, Obj(args).p...);
+}
+
+// `Merovan.<Op>(*args)`, the host module and its operation looked up now.
+template <pyx::Lit Op, typename... A>
+Ref host(const LiveRun& run, const A&... args) {
+  return bound<"Merovan", Op>(run, args...);
+}
+
+// A table operation: `Merovan.<Op>(casino, table, *args)`.
+template <pyx::Lit Op, typename... A>
+Ref at_table(const LiveRun& run, const A&... args) {
+  return host<Op>(run, run.casino, run.table, args...);
+}
+
+// time.sleep(seconds) through the module's `time`.
+inline bool pause(const LiveRun& run, Obj seconds) {
+  return static_cast<bool>(bound<"time", "sleep">(run, seconds));
+}
+
+// The phases, in the order a run goes through them; each returns false with
+// the interpreter's error set.
+enum class SetUp { ready, process_ended, failed };
+SetUp set_up(LiveRun& run, PyObject* initial_balance, PyObject* goal, PyObject* max_loss,
+             PyObject* number);       // live_setup.cpp
+bool play(LiveRun& run);              // live_loop.cpp
+bool choose_positions(LiveRun& run);  // live_choice.cpp
+bool place_bets(LiveRun& run);        // live_placement.cpp
+bool settle(LiveRun& run);            // live_settlement.cpp
+bool report(LiveRun& run);            // live_report.cpp
+
+// The stop lines shared by the loop test and the final classification.
+Ref loss_floor(const LiveRun& run);      // (initial_balance - max_loss) + r(bet_amount)
+Ref goal_line(const LiveRun& run);       // initial_balance + goal
+Ref corner_share(const LiveRun& run);    // r(bet_amount / 6)
+Ref corner_maximum(const LiveRun& run);  // max_bets(casino, table)[3], asked now
+
+}  // namespace zelvane::live
