@@ -6,7 +6,9 @@
 # Leaks are checked in two ways:
 # - the whole suite, then a leak check while the interpreter is still alive:
 #   everything the interpreter owns is reachable from its state then, so
-#   nothing is suppressed and any number or string a module leaked shows;
+#   only the interpreter's own bookkeeping is suppressed
+#   (tools/lsan-python-live.supp) and any number or string a module leaked
+#   shows;
 # - the leak loops of tests/reliability again, checked after finalisation,
 #   which also shows objects the modules kept alive past their owners; the
 #   interpreter's own immortal strings are suppressed there
@@ -35,8 +37,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 export HYPOTHESIS_PROFILE="${HYPOTHESIS_PROFILE:-sanitize}"
 
 echo "== whole suite, leaks checked before finalisation"
-LSAN_OPTIONS="leak_check_at_exit=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-  "$VENV/bin/python" - -q -p no:cacheprovider tests "$@" <<'PY'
+# The browser test drives a separate program that cannot run with the
+# sanitizer runtime preloaded; it loads no module of ours.
+LSAN_OPTIONS="leak_check_at_exit=0:suppressions=$PWD/tools/lsan-python-live.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  "$VENV/bin/python" - -q -p no:cacheprovider --ignore=tests/installer/test_page_in_browser.py \
+  tests "$@" <<'PY'
 import ctypes
 import sys
 
@@ -53,4 +58,4 @@ PY
 
 echo "== leak loops, leaks checked after finalisation"
 LSAN_OPTIONS="suppressions=$PWD/tools/lsan-python.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-  "$VENV/bin/python" -m pytest -q -p no:cacheprovider tests/reliability -k leak
+  "$VENV/bin/python" -m pytest -q -p no:cacheprovider tests/reliability/test_leak_loops.py

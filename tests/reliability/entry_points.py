@@ -12,6 +12,8 @@ Each entry point gives:
 A new entry point is covered by adding a row here.
 """
 
+import contextlib
+import io
 import json
 from dataclasses import dataclass, field
 from typing import Any, Callable
@@ -49,6 +51,20 @@ class EntryPoint:
     reference: Callable = None
     result_ok: Callable = lambda result: True
     module: str = "Zelvane"
+    rounds: int = 3000  # of the leak loop; fewer where each call touches files
+
+
+def quiet(call):
+    """The installer's insertions tell their problems by printing; keep the
+    output out of the test log and hand back what was printed."""
+
+    def run():
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            call()
+        return out.getvalue()
+
+    return run
 
 
 def recipes(*strategies):
@@ -145,6 +161,57 @@ def process_data_calls(ctx):
     ]
 
 
+PAGE = "<div>\n<p>A</p>\nfunction f() {\n  x;\n}\n</div>\n"
+
+
+def insertion_calls(operation):
+    def calls(ctx):
+        f = getattr(ctx.installer, operation)
+        page = ctx.tmp / "page.html"
+
+        def on_page(*args):
+            page.write_text(PAGE)
+            return f(str(page), *args)
+
+        return [
+            ("inserted", quiet(lambda: on_page("\nK\n", "<p>A")), None),
+            ("anchor missing", quiet(lambda: on_page("K", "absent")), None),
+            ("file missing", quiet(lambda: f(str(ctx.tmp / "absent.html"), "K", "A")), None),
+            ("block of a wrong kind", quiet(lambda: on_page(None, "<p>A")), None),
+            ("anchor of a wrong kind", quiet(lambda: on_page("K", 5)), None),
+            ("path of a wrong kind", quiet(lambda: f(1.5, "K", "A")), None),
+            ("argument count", lambda: f("p", "k"), TypeError),
+        ]
+
+    return calls
+
+
+def removal_calls(operation):
+    def calls(ctx):
+        f = getattr(ctx.installer, operation)
+        page = ctx.tmp / "page.html"
+
+        def on_page(markers):
+            page.write_text(PAGE)
+            return f(str(page), markers)
+
+        return [
+            ("removed", lambda: on_page(["<div", "function"]), None),
+            ("nothing to remove", lambda: on_page([]), None),
+            ("file missing", lambda: f(str(ctx.tmp / "absent.html"), ["x"]), FileNotFoundError),
+            ("marker of a wrong kind", lambda: on_page([5]), TypeError),
+            ("markers not iterable", lambda: on_page(5), TypeError),
+            ("raising __iter__", lambda: on_page(hostile.RaisingIter(["x"])), hostile.Boom),
+            ("unknown keyword", lambda: f("p", [], markers=[]), TypeError),
+        ]
+
+    return calls
+
+
+INSTALLER_OPERATIONS = ["add_code_after_line", "add_code_after_two_lines",
+                        "add_code_after_three_lines", "delete_blocks_from_html_file",
+                        "delete_blocks_from_js_file"]
+
 ENTRY_POINTS = [
     EntryPoint("get_missed_corner", missed_corner_calls,
                fuzz=recipes(hostile.sequences(), hostile.nested()),
@@ -162,10 +229,15 @@ ENTRY_POINTS = [
                    st.just("list"), st.permutations(
                        [("int", n) for n in CORNER_NUMBERS])))),
                reference=ref.get_corner_splits),
-    EntryPoint("read_data_from_file", data_file_calls),
+    EntryPoint("read_data_from_file", data_file_calls, rounds=1000),
     EntryPoint("process_data", process_data_calls,
                fuzz=recipes(st.one_of(hostile.forms(), hostile.forms(), hostile.anything())),
                reference=ref.process_data),
+] + [
+    # Fuzzed with generated files in test_fuzz_installer.py.
+    EntryPoint(name, (insertion_calls if name.startswith("add") else removal_calls)(name),
+               module="Add_strategy_Zelvane", rounds=500)
+    for name in INSTALLER_OPERATIONS
 ]
 
 

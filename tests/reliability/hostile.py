@@ -40,10 +40,14 @@ class RaisingHash(int):
 
 
 class Stable:
-    """Hashes alike in every build, so that sets of these iterate alike."""
+    """Hashes and prints alike in every build, so that two builds iterate in
+    sets and read in messages alike."""
 
     def __hash__(self):
         return 7
+
+    def __repr__(self):
+        return f"<{type(self).__name__}>"
 
 
 class RaisingIndex(Stable):

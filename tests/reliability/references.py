@@ -14,3 +14,4 @@ def load(relative, name):
 
 
 strategy_reference = load("tests/strategy/reference.py", "_rel_strategy_reference")
+installer_reference = load("tests/installer/plain_installer.py", "_rel_installer_reference")

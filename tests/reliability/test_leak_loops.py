@@ -12,10 +12,11 @@ import pytest
 import figures
 from entry_points import ENTRY_POINTS
 
-ITERATIONS = int(os.environ.get("ZELVANE_LEAK_ITERATIONS", "3000"))
+# Scales every entry point's rounds (the sanitizer run may lower it).
+SCALE = float(os.environ.get("ZELVANE_LEAK_SCALE", "1"))
 # Caches that fill once (interned names, free lists, the traceback of the
-# last error) stay well below one block per call; a leak of one object per
-# call over the loop would be ITERATIONS blocks.
+# last error) are left behind by a first window of calls; a leak of one
+# object per call over the measured window would be hundreds of blocks.
 SLACK_BLOCKS = 64
 SLACK_BYTES = 16 * 1024
 # With PYTHONMALLOC=malloc (the sanitizer run) the interpreter counts no
@@ -37,23 +38,25 @@ def repeat(calls, times):
                 raise AssertionError(f"{label}: expected {error.__name__}")
 
 
-def growth(calls):
-    """Blocks and traced bytes gained over ITERATIONS rounds of the calls."""
-    repeat(calls, 100)  # fills what fills once
+def window(calls, rounds, measure):
+    """What `measure` gains over `rounds` rounds of the calls, after as many
+    rounds to fill every cache that fills once (some grow for a thousand
+    rounds under the sanitizer's allocator): a leak grows in both windows,
+    a cache only in the first."""
+    repeat(calls, rounds)
     gc.collect()
-    blocks = sys.getallocatedblocks()
-    repeat(calls, ITERATIONS)
+    before = measure()
+    repeat(calls, rounds)
     gc.collect()
-    blocks = sys.getallocatedblocks() - blocks
+    return measure() - before
 
+
+def growth(calls, rounds):
+    """Blocks and traced bytes gained over `rounds` rounds of the calls."""
+    blocks = window(calls, rounds, sys.getallocatedblocks)
     tracemalloc.start()
     try:
-        repeat(calls, 100)
-        gc.collect()
-        traced = tracemalloc.get_traced_memory()[0]
-        repeat(calls, ITERATIONS)
-        gc.collect()
-        traced = tracemalloc.get_traced_memory()[0] - traced
+        traced = window(calls, rounds, lambda: tracemalloc.get_traced_memory()[0])
     finally:
         tracemalloc.stop()
     return blocks, traced
@@ -62,10 +65,11 @@ def growth(calls):
 @pytest.mark.parametrize("entry", ENTRY_POINTS, ids=lambda e: e.name)
 def test_leak_loop_is_steady(ctx, entry):
     calls = entry.calls(ctx)
-    blocks, traced = growth(calls)
+    rounds = max(1, int(entry.rounds * SCALE))
+    blocks, traced = growth(calls, rounds)
     figures.leak_growth[entry.name] = {
-        "calls": ITERATIONS * len(calls), "kinds of call": len(calls),
+        "calls": rounds * len(calls), "kinds of call": len(calls),
         "blocks": blocks if COUNTS_BLOCKS else None, "traced bytes": traced,
     }
-    assert blocks <= SLACK_BLOCKS, f"{blocks} blocks more after {ITERATIONS} rounds"
-    assert traced <= SLACK_BYTES, f"{traced} bytes more after {ITERATIONS} rounds"
+    assert blocks <= SLACK_BLOCKS, f"{blocks} blocks more after {rounds} rounds"
+    assert traced <= SLACK_BYTES, f"{traced} bytes more after {rounds} rounds"
