@@ -17,8 +17,8 @@ def installer():
 
 
 @pytest.fixture
-def ctx(tmp_path, zelvane, installer, host):
-    return Context(tmp=tmp_path, zelvane=zelvane, installer=installer)
+def ctx(tmp_path, zelvane, installer, host, monkeypatch):
+    return Context(tmp=tmp_path, zelvane=zelvane, installer=installer, monkeypatch=monkeypatch)
 
 
 def pytest_sessionfinish(session):

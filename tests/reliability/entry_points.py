@@ -15,12 +15,13 @@ A new entry point is covered by adding a row here.
 import contextlib
 import io
 import json
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Any, Callable
 
 from hypothesis import strategies as st
 
 import hostile
+import live_table
 from references import strategy_reference as ref
 
 COLD = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]  # 1, 2, 4, 5 never came up
@@ -35,7 +36,7 @@ class Context:
     tmp: Any
     zelvane: Any
     installer: Any = None
-    extra: dict = field(default_factory=dict)
+    monkeypatch: Any = None
 
     def file(self, name, text):
         path = self.tmp / name
@@ -51,7 +52,7 @@ class EntryPoint:
     reference: Callable = None
     result_ok: Callable = lambda result: True
     module: str = "Zelvane"
-    rounds: int = 3000  # of the leak loop; fewer where each call touches files
+    rounds: int = 2000  # per leak-loop window; fewer where each call is slow
 
 
 def quiet(call):
@@ -208,6 +209,38 @@ def removal_calls(operation):
     return calls
 
 
+def live_run_calls(ctx):
+    z = ctx.zelvane
+    live_table.install(ctx.monkeypatch, z, live_table.ScriptedHost(), ctx.tmp)
+    form = ctx.tmp / "Orvane_Roulette" / "form_data.txt"
+
+    def run(script=None, budget=5000, **kwargs):
+        def call():
+            z.Merovan = live_table.ScriptedHost(script, budget)
+            z.time = live_table.FakeTime()
+            return z.Zelvane_Strategy(*live_table.arguments(**kwargs))
+
+        return call
+
+    def from_form():
+        form.parent.mkdir(exist_ok=True)
+        form.write_text('{"starting_corners_nb": "2", "ending_splits_nb": "28"}')
+        return run(number=0)()
+
+    return [
+        ("played to a stop", quiet(run()), None),
+        ("with the live graph", quiet(run(live_stats=True, goal=50, max_loss=90)), None),
+        ("settings from the form", quiet(from_form), None),
+        ("light table", quiet(run({"is_light": [True, True, False]})), None),
+        ("betting closed", quiet(run({"can_I_bet": [True, False, False, True]})), None),
+        ("refused casino", quiet(run(casino="Stake_us")), live_table.ProcessEnded),
+        ("short table maxima", quiet(run({"max_bets": [[1]]})), IndexError),
+        ("table closes", quiet(run(budget=40, goal=500, max_loss=99)), live_table.TableClosed),
+        ("bad settings", quiet(run(number=(5, 26))), ValueError),
+        ("argument count", lambda: z.Zelvane_Strategy(1), TypeError),
+    ]
+
+
 INSTALLER_OPERATIONS = ["add_code_after_line", "add_code_after_two_lines",
                         "add_code_after_three_lines", "delete_blocks_from_html_file",
                         "delete_blocks_from_js_file"]
@@ -229,14 +262,16 @@ ENTRY_POINTS = [
                    st.just("list"), st.permutations(
                        [("int", n) for n in CORNER_NUMBERS])))),
                reference=ref.get_corner_splits),
-    EntryPoint("read_data_from_file", data_file_calls, rounds=1000),
+    EntryPoint("read_data_from_file", data_file_calls, rounds=500),
+    # Fuzzed with a scripted table in test_fuzz_live_run.py.
+    EntryPoint("Zelvane_Strategy", live_run_calls, rounds=100),
     EntryPoint("process_data", process_data_calls,
                fuzz=recipes(st.one_of(hostile.forms(), hostile.forms(), hostile.anything())),
                reference=ref.process_data),
 ] + [
     # Fuzzed with generated files in test_fuzz_installer.py.
     EntryPoint(name, (insertion_calls if name.startswith("add") else removal_calls)(name),
-               module="Add_strategy_Zelvane", rounds=500)
+               module="Add_strategy_Zelvane", rounds=300)
     for name in INSTALLER_OPERATIONS
 ]
 

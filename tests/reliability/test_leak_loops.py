@@ -14,11 +14,11 @@ from entry_points import ENTRY_POINTS
 
 # Scales every entry point's rounds (the sanitizer run may lower it).
 SCALE = float(os.environ.get("ZELVANE_LEAK_SCALE", "1"))
-# Caches that fill once (interned names, free lists, the traceback of the
-# last error) are left behind by a first window of calls; a leak of one
-# object per call over the measured window would be hundreds of blocks.
-SLACK_BLOCKS = 64
-SLACK_BYTES = 16 * 1024
+# What a steady window of calls may gain, far below the hundreds of blocks
+# that one leaked object per call would add.
+SLACK_BLOCKS = 32
+SLACK_BYTES = 4 * 1024
+MAX_WINDOWS = 12
 # With PYTHONMALLOC=malloc (the sanitizer run) the interpreter counts no
 # blocks; tracemalloc still sees every allocation.
 COUNTS_BLOCKS = sys.getallocatedblocks() > 0
@@ -38,25 +38,32 @@ def repeat(calls, times):
                 raise AssertionError(f"{label}: expected {error.__name__}")
 
 
-def window(calls, rounds, measure):
-    """What `measure` gains over `rounds` rounds of the calls, after as many
-    rounds to fill every cache that fills once (some grow for a thousand
-    rounds under the sanitizer's allocator): a leak grows in both windows,
-    a cache only in the first."""
-    repeat(calls, rounds)
-    gc.collect()
-    before = measure()
-    repeat(calls, rounds)
-    gc.collect()
-    return measure() - before
+def steady(calls, rounds, measure, slack):
+    """What `measure` gains over `rounds` rounds of the calls once it is
+    steady: windows of `rounds` rounds are run until one gains no more than
+    `slack`, at most MAX_WINDOWS of them. Caches that fill once, or fill ever
+    more slowly up to a bound (some do for a thousand rounds under the
+    sanitizer's allocator), settle; a leak of one object per call gains
+    `rounds` or more in every window. Returns the last window's gain and
+    the number of windows run."""
+    repeat(calls, 10)
+    for windows in range(1, MAX_WINDOWS + 1):
+        gc.collect()
+        before = measure()
+        repeat(calls, rounds)
+        gc.collect()
+        gained = measure() - before
+        if gained <= slack:
+            break
+    return gained, windows
 
 
 def growth(calls, rounds):
-    """Blocks and traced bytes gained over `rounds` rounds of the calls."""
-    blocks = window(calls, rounds, sys.getallocatedblocks)
+    """Blocks and traced bytes gained over `rounds` rounds once steady."""
+    blocks = steady(calls, rounds, sys.getallocatedblocks, SLACK_BLOCKS)
     tracemalloc.start()
     try:
-        traced = window(calls, rounds, lambda: tracemalloc.get_traced_memory()[0])
+        traced = steady(calls, rounds, lambda: tracemalloc.get_traced_memory()[0], SLACK_BYTES)
     finally:
         tracemalloc.stop()
     return blocks, traced
@@ -66,10 +73,11 @@ def growth(calls, rounds):
 def test_leak_loop_is_steady(ctx, entry):
     calls = entry.calls(ctx)
     rounds = max(1, int(entry.rounds * SCALE))
-    blocks, traced = growth(calls, rounds)
+    (blocks, block_windows), (traced, traced_windows) = growth(calls, rounds)
     figures.leak_growth[entry.name] = {
-        "calls": rounds * len(calls), "kinds of call": len(calls),
+        "calls per window": rounds * len(calls), "kinds of call": len(calls),
         "blocks": blocks if COUNTS_BLOCKS else None, "traced bytes": traced,
+        "windows": max(block_windows, traced_windows),
     }
     assert blocks <= SLACK_BLOCKS, f"{blocks} blocks more after {rounds} rounds"
     assert traced <= SLACK_BYTES, f"{traced} bytes more after {rounds} rounds"
