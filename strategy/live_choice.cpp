@@ -13,17 +13,22 @@ namespace {
 using pyx::name;
 
 // Corners chosen at the starting level, afresh on every pass, and the one
-// corner each level above it adds (indices from 0, in order of choice).
+// corner each level up to 6 adds (indices from 0, in order of choice). The
+// starting rules come first: the corner list is shown between the two.
 struct CornerRule {
   long starting;  // 0: any starting count
   long level;
   bool on_new_level;
   int first, last;
 };
-constexpr CornerRule kCornerRules[] = {
+constexpr CornerRule kStartingRules[] = {
     {1, 1, false, 0, 0}, {1, 2, true, 1, 1}, {1, 3, true, 2, 2},
     {2, 2, false, 0, 1}, {2, 3, true, 2, 2}, {3, 3, false, 0, 2},
-    {0, 4, true, 3, 3},  {0, 5, true, 4, 4}, {0, 6, true, 5, 5},
+};
+constexpr CornerRule kFurtherRules[] = {
+    {0, 4, true, 3, 3},
+    {0, 5, true, 4, 4},
+    {0, 6, true, 5, 5},
 };
 
 // A new list joining the first `count` items of `parts` in order.
@@ -67,15 +72,22 @@ bool choose_corner(LiveRun& run, int k) {
   return static_cast<bool>(run.corners);
 }
 
-bool choose_corners(LiveRun& run) {
-  for (const CornerRule& rule : kCornerRules) {
+template <std::size_t N>
+bool apply(LiveRun& run, const CornerRule (&rules)[N]) {
+  for (const CornerRule& rule : rules) {
     if (rule.starting != 0 && rule.starting != run.starting_no) continue;
     if (rule.level != run.level_no || (rule.on_new_level && !run.level_rose)) continue;
     for (int k = rule.first; k <= rule.last; ++k) {
       if (!choose_corner(run, k)) return false;
     }
   }
-  return run.starting_no != 1 || say("the corners list is ", run.corners);
+  return true;
+}
+
+bool choose_corners(LiveRun& run) {
+  if (!apply(run, kStartingRules)) return false;
+  if (run.starting_no == 1 && !say("the corners list is ", run.corners)) return false;
+  return apply(run, kFurtherRules);
 }
 
 // possible_splits without the numbers of the splits chosen so far.

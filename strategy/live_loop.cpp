@@ -66,9 +66,9 @@ bool record_point(const LiveRun& run) {
   if (run.just_start) return true;  // set-up drew the first point
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  return method<"update_graph">(run.live_graph, name<"Zelvane">(), run.spins, run.balances,
+  return method<"update_graph">(graph(run), name<"Zelvane">(), run.spins, run.balances,
                                 r2(run.bet_amount)) &&
-         method<"keep_alive">(run.live_graph);
+         method<"keep_alive">(graph(run));
 }
 
 bool play_pass(LiveRun& run) {

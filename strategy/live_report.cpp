@@ -50,9 +50,8 @@ Ref today(const LiveRun& run) {
 bool graph_point(const LiveRun& run, Obj stake) {
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  return method<"update_graph">(run.live_graph, name<"Zelvane">(), run.spins, run.balances,
-                                stake) &&
-         method<"keep_alive">(run.live_graph);
+  return method<"update_graph">(graph(run), name<"Zelvane">(), run.spins, run.balances, stake) &&
+         method<"keep_alive">(graph(run));
 }
 
 bool send_report(const LiveRun& run, PyObject* label, const Ref& total_time) {
@@ -86,7 +85,7 @@ bool report(LiveRun& run) {
   if (!host<"save_data">(run, record) || !send_report(run, label, total_time)) return false;
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  return static_cast<bool>(method<"run">(run.live_graph));
+  return static_cast<bool>(method<"run">(graph(run)));
 }
 
 }  // namespace zelvane::live

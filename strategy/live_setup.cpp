@@ -51,8 +51,9 @@ Ref setting(const LiveRun& run, PyObject* data, Py_ssize_t index) {
   return value ? Ref::steal(PyNumber_Long(value.get())) : Ref();
 }
 
-// The settings pair from the form data file, waiting until the host has
-// written it; the file is emptied after every read that found data.
+// The settings pair from the form data file, polling every 0.1 s until the
+// host has written it. The first read empties the file whatever it found, and
+// so does a later read that finds data: no set of form data serves two runs.
 Ref settings_from_form(const LiveRun& run) {
   Ref appdata = bound<"os", "getenv">(run, name<"APPDATA">());
   Ref folder = appdata ? join_path(run, appdata, name<"Orvane_Roulette">()) : Ref();

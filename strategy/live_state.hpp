@@ -159,6 +159,17 @@ Ref at_table(const LiveRun& run, const A&... args) {
   return host<Op>(run, run.casino, run.table, args...);
 }
 
+// The graph window, for a run whose `liveStats` turned true after set-up
+// found it false: then there is no window, and the error says so.
+inline PyObject* graph(const LiveRun& run) {
+  if (!run.live_graph) {
+    PyErr_SetString(PyExc_UnboundLocalError,
+                    "cannot access local variable 'live_graph' where it is not associated with a "
+                    "value");
+  }
+  return run.live_graph.get();
+}
+
 // time.sleep(seconds) through the module's `time`.
 inline bool pause(const LiveRun& run, Obj seconds) {
   return static_cast<bool>(bound<"time", "sleep">(run, seconds));

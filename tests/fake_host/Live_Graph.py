@@ -8,11 +8,12 @@ def reset():
 
 
 class LiveGraph:
-    def __init__(self, *args):
-        calls.append(("LiveGraph", args))
+    def __init__(self, title, strategy, icon, balance):
+        calls.append(("LiveGraph", (title, strategy, icon, balance)))
 
-    def update_graph(self, *args):
-        calls.append(("update_graph", tuple(list(a) if isinstance(a, list) else a for a in args)))
+    def update_graph(self, strategy, spins, balances, stake):
+        # Copies: the run goes on growing the lists it passes.
+        calls.append(("update_graph", (strategy, list(spins), list(balances), stake)))
 
     def keep_alive(self):
         calls.append(("keep_alive", ()))
