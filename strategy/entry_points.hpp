@@ -28,4 +28,12 @@ PyObject* process_data(PyObject* module, PyObject* data);
 PyObject* Zelvane_Strategy(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames);
 
+// Simulator, win-probability estimate and optimal base unit.
+PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames);
+PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames);
+PyObject* Zelvane_Optimal_Base_Unit(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames);
+
 }  // namespace zelvane

@@ -44,9 +44,10 @@ constexpr Binding kBindings[] = {
   {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), METH_O, nullptr}
 
 PyMethodDef kFunctions[] = {
-    FAST(get_missed_corner), FAST(get_missed_split),         FAST(remove_double_street),
-    ONE(get_corner_splits),  ONE(read_data_from_file),       ONE(process_data),
-    FAST(Zelvane_Strategy),  {nullptr, nullptr, 0, nullptr},
+    FAST(get_missed_corner),         FAST(get_missed_split),         FAST(remove_double_street),
+    ONE(get_corner_splits),          ONE(read_data_from_file),       ONE(process_data),
+    FAST(Zelvane_Strategy),          FAST(Zelvane_Simulator),        FAST(Zelvane_Percentage),
+    FAST(Zelvane_Optimal_Base_Unit), {nullptr, nullptr, 0, nullptr},
 };
 
 #undef FAST

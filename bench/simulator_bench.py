@@ -1,0 +1,154 @@
+"""Speed of the simulator, the estimate and the base-unit search against the
+plain-Python transcription, measured in one process.
+
+For each case: the ratio of the transcription's time to the module's (both
+from the same seed, checked to give the same result and leave the same
+generator state), the module's time per simulated spin without its fixed
+cost, that fixed cost (the same call with goal 0, where no run spins), and
+what the native generator draws alone cost per spin.
+
+    .venv/bin/python bench/simulator_bench.py [--quick]
+"""
+
+import argparse
+import os
+import random
+import sys
+import time
+import types
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
+sys.path[:0] = [str(BUILD), str(ROOT / "tests" / "fake_host"), str(ROOT / "tests" / "simulator")]
+
+import Merovan  # noqa: E402  (the recording stand-in of the host)
+import Zelvane  # noqa: E402
+import _zelvane_probe as probe  # noqa: E402
+import transcription as plain  # noqa: E402
+
+PERCENTAGE_CASES = [(1, 1000, 100, 500), (0.5, 200.0, 50.0, 100.0), (2, 500, 30, 400),
+                    (0.1, 50, 10, 40), (0.01, 1.1, 0.1, 0.2)]
+SEARCH_CANDIDATES = [0.1, 0.2, 0.5, 1, 2, 5]
+SEARCH_SETTINGS = (1000, 100, 500)
+
+
+class CountingRandom:
+    """randint of the global generator, counting the spins."""
+
+    def __init__(self):
+        self.spins = 0
+
+    def randint(self, a, b):
+        self.spins += 1
+        return random.randint(a, b)
+
+
+def timed(fn, *args, seed=1, repeat=1):
+    best = None
+    for _ in range(repeat):
+        random.seed(seed)
+        start = time.perf_counter()
+        result = fn(*args)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best, result, random.getstate()
+
+
+def spins_of_estimate(money, seed=1):
+    counter = CountingRandom()
+    random.seed(seed)
+    simulator = lambda *m: plain.Zelvane_Simulator(*m, rng=lambda: counter)  # noqa: E731
+    plain.Zelvane_Percentage(*money, "user", True, simulator=lambda: simulator)
+    return counter.spins
+
+
+def draw_cost_ns(n=10_000_000):
+    state = random.getstate()
+    start = time.perf_counter()
+    probe.draw_sum(random.randint, n)
+    elapsed = time.perf_counter() - start
+    random.setstate(state)
+    return elapsed / n * 1e9
+
+
+def report(name, plain_time, module_time, fixed_time, spins, draw_ns):
+    per_spin = (module_time - fixed_time) / spins * 1e9 if spins else float("nan")
+    print(f"{name:<44} {plain_time / module_time:8.0f}x  {per_spin:6.2f} ns/spin  "
+          f"fixed {fixed_time * 1e6:7.1f} us  draws {draw_ns:4.2f} ns  "
+          f"({spins} spins, plain {plain_time * 1e3:8.1f} ms, module {module_time * 1e3:7.3f} ms)")
+
+
+def check(name, a, b):
+    if a != b:
+        raise SystemExit(f"{name}: module and transcription differ")
+
+
+def bench_percentage(repeat, draw_ns):
+    for money in PERCENTAGE_CASES:
+        args = (*money, "user", True)
+        plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args)
+        module_time, got, got_state = timed(Zelvane.Zelvane_Percentage, *args, repeat=repeat)
+        check(str(money), (got, got_state), (want, want_state))
+        idle = (money[0], money[1], 0, money[3], "user", True)
+        fixed_time, _, _ = timed(Zelvane.Zelvane_Percentage, *idle, repeat=repeat)
+        report(f"Zelvane_Percentage{money}", plain_time, module_time, fixed_time,
+               spins_of_estimate(money), draw_ns)
+
+
+def bench_search(repeat, draw_ns):
+    Merovan.reset()
+    Merovan.answers["get_base_units"] = list(SEARCH_CANDIDATES)
+    args = ("casino", "table", "USD", *SEARCH_SETTINGS, "user")
+    plain_time, want, want_state = timed(plain.Zelvane_Optimal_Base_Unit, *args)
+    module_time, got, got_state = timed(Zelvane.Zelvane_Optimal_Base_Unit, *args, repeat=repeat)
+    check("search", (got, got_state), (want, want_state))
+    initial, goal, max_loss = SEARCH_SETTINGS
+    allowed = [b for b in SEARCH_CANDIDATES if b <= goal and b <= initial and b <= max_loss]
+    spins = sum(spins_of_estimate((b, initial, goal, max_loss)) for b in allowed)
+    Merovan.answers["get_base_units"] = list(SEARCH_CANDIDATES)
+    fixed_time, _, _ = timed(Zelvane.Zelvane_Optimal_Base_Unit, "c", "t", "USD", initial, 0,
+                             max_loss, "user", repeat=repeat)
+    report(f"Zelvane_Optimal_Base_Unit{tuple(SEARCH_CANDIDATES)}", plain_time, module_time,
+           fixed_time, spins, draw_ns)
+
+
+def bench_general(draw_ns):
+    """The estimate with Zelvane.random replaced by equivalent objects."""
+    money = PERCENTAGE_CASES[0]
+    args = (*money, "user", True)
+    spins = spins_of_estimate(money)
+    plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args)
+
+    class Wrapper:
+        def randint(self, a, b):
+            return random.randint(a, b)
+
+    for label, replacement in [("namespace holding random.randint",
+                                types.SimpleNamespace(randint=random.randint)),
+                               ("object whose randint calls random.randint", Wrapper())]:
+        saved = Zelvane.random
+        Zelvane.random = replacement
+        try:
+            module_time, got, got_state = timed(Zelvane.Zelvane_Percentage, *args)
+        finally:
+            Zelvane.random = saved
+        check(label, (got, got_state), (want, want_state))
+        report(f"general path: {label}", plain_time, module_time, 0.0, spins, draw_ns)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true", help="skip the base-unit search")
+    options = parser.parse_args()
+    draw_ns = draw_cost_ns()
+    print(f"native generator draws alone: {draw_ns:.2f} ns per randint(0, 36)")
+    print(f"state transfer through the object's memory: {probe.transfer_is_direct()}")
+    bench_percentage(repeat=5, draw_ns=draw_ns)
+    if not options.quick:
+        bench_search(repeat=3, draw_ns=draw_ns)
+    bench_general(draw_ns)
+
+
+if __name__ == "__main__":
+    main()

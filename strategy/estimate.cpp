@@ -1,0 +1,100 @@
+// Zelvane_Percentage: the share of 1000 simulated runs that reach the goal.
+#include "common/args.hpp"
+#include "common/call.hpp"
+#include "common/guard.hpp"
+#include "strategy/entry_points.hpp"
+#include "strategy/simulator.hpp"
+#include "strategy/simulator_cents.hpp"
+
+namespace zelvane {
+namespace {
+
+using pyx::Ref;
+
+constexpr long kRepetition = 1000;
+
+const pyx::Signature<6> kPercentage{
+    "Zelvane_Percentage",
+    {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+
+// module.Zelvane_Simulator, found without running code of the interpreter
+// when the module is a plain one (the generator may stay out), otherwise
+// after handing the generator back.
+Ref simulator_of(PyObject* module, Spins& spins) {
+  if (PyModule_CheckExact(module)) {
+    PyObject* found =
+        PyDict_GetItemWithError(PyModule_GetDict(module), pyx::name<"Zelvane_Simulator">());
+    if (found != nullptr || PyErr_Occurred()) return Ref::borrow(found);
+  }
+  if (!spins.finish()) return Ref();
+  return pyx::getattr<"Zelvane_Simulator">(module);
+}
+
+// One run of the module's own simulator, played here: 1 or 0, -1 with an
+// error set.
+int own_run(const CentPlan& plan, PyObject* base_unit, Spins& spins) {
+  if (!plan.plays()) return plan.start >= plan.goal_at;
+  if (plan.rest <= 0) return refuse_resting_stake(base_unit) ? 0 : -1;
+  return play_in_cents(plan, spins);
+}
+
+// simulator(*money) == "yes", as 1 or 0; -1 with an error set.
+int called_run(PyObject* simulator, PyObject* const money[4]) {
+  Ref answer = pyx::call(simulator, money[0], money[1], money[2], money[3]);
+  if (!answer) return -1;
+  Ref yes = Ref::borrow(pyx::name<"yes">());
+  Ref same = yes ? Ref::steal(PyObject_RichCompare(answer.get(), yes.get(), Py_EQ)) : Ref();
+  return same ? PyObject_IsTrue(same.get()) : -1;
+}
+
+// round(reached * 100 / 1000, 2)
+Ref percentage(long reached) {
+  Ref count = Ref::steal(PyLong_FromLong(reached));
+  Ref hundred = Ref::steal(PyLong_FromLong(100));
+  Ref repetition = Ref::steal(PyLong_FromLong(kRepetition));
+  if (!count || !hundred || !repetition) return Ref();
+  Ref scaled = Ref::steal(PyNumber_Multiply(count.get(), hundred.get()));
+  Ref share = scaled ? Ref::steal(PyNumber_TrueDivide(scaled.get(), repetition.get())) : Ref();
+  return share ? pyx::round2(share.get()) : Ref();
+}
+
+Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_checked) {
+  const int quiet = PyObject_IsTrue(already_checked);
+  if (quiet < 0) return Ref();
+  if (!quiet && !pyx::print_text("Please wait while calculating the probability ...")) return Ref();
+  CentPlan plan;
+  const bool in_cents = make_cent_plan(money, plan);
+  Spins spins(module);
+  long reached = 0;
+  Ref simulator;
+  std::uint64_t looked_up_at = 0;
+  for (long done = 0; done < kRepetition; ++done) {
+    // A lookup that nothing could have changed since is not made again.
+    if (!simulator || spins.epoch() != looked_up_at) {
+      simulator = simulator_of(module, spins);
+      if (!simulator) return Ref();
+      looked_up_at = spins.epoch();
+    }
+    int r;
+    if (in_cents && is_own_simulator(module, simulator.get())) {
+      r = own_run(plan, money[0], spins);
+    } else {
+      r = spins.finish() ? called_run(simulator.get(), money) : -1;
+    }
+    if (r < 0) return Ref();
+    reached += r;
+  }
+  if (!spins.finish()) return Ref();
+  return percentage(reached);
+}
+
+}  // namespace
+
+PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+  decltype(kPercentage)::Bound a;
+  if (!kPercentage.parse(args, nargs, kwnames, a)) return nullptr;
+  return pyx::guarded([&] { return estimate(module, a.values.data(), a[5]).release(); });
+}
+
+}  // namespace zelvane

@@ -1,0 +1,29 @@
+// Zelvane_Simulator: one money-management run on random spins.
+#include "strategy/simulator.hpp"
+
+#include "common/args.hpp"
+#include "common/guard.hpp"
+#include "strategy/entry_points.hpp"
+
+namespace zelvane {
+namespace {
+
+const pyx::Signature<4> kSimulator{"Zelvane_Simulator",
+                                   {"base_unit", "initial_balance", "goal", "max_loss"}};
+
+}  // namespace
+
+bool is_own_simulator(PyObject* module, PyObject* f) {
+  return PyCFunction_Check(f) && PyCFunction_GET_SELF(f) == module &&
+         PyCFunction_GET_FUNCTION(f) ==
+             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(Zelvane_Simulator));
+}
+
+PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
+  decltype(kSimulator)::Bound a;
+  if (!kSimulator.parse(args, nargs, kwnames, a)) return nullptr;
+  return pyx::guarded([&] { return simulate(module, a.values.data()).release(); });
+}
+
+}  // namespace zelvane

@@ -1,0 +1,48 @@
+// The simulator's money in integer cents, for settings where that is
+// provably the interpreter's arithmetic.
+//
+// With plain floats and integers of magnitude at most 2**30, every amount
+// the run computes stays below 2**34 (the loop test bounds the stake by
+// goal + max_loss), so the interpreter's doubles carry errors below 2**-17,
+// far under the 0.001 between a cent count and the nearest halfway point
+// that any step can reach. Integers that small are exact as doubles, where
+// the interpreter's integer arithmetic and mixed comparisons agree with
+// double arithmetic. Then every rounded amount is D(k), the double nearest to
+// k / 100 for its cent count k, and:
+// - round(D(a) - D(b), 2) is D(a - b), and doubling a stake D(s) gives D(2s);
+// - a payout of 36/20 or 28/20 of D(s) adds the nearest integer to 1.8s or
+//   1.4s cents (fifths of a cent, never halfway);
+// - 6/4 of an even stake adds 1.5s cents exactly; 6/4 of an odd stake lands
+//   on a halfway point, and is computed in doubles as the interpreter does;
+// - the loop's comparisons with the doubles it tests against become
+//   comparisons of cent counts with thresholds found once per call (D is
+//   monotonic, so D(k) >= t exactly when k reaches the least such count).
+#pragma once
+
+#include <cstdint>
+
+#include "common/ref.hpp"
+#include "strategy/simulator_spins.hpp"
+
+namespace zelvane {
+
+struct CentPlan {
+  static constexpr int kLevels = 64;  // stakes rest * 2**level
+  std::int64_t start;                 // balance at the start
+  std::int64_t rest;                  // stake at rest
+  std::int64_t goal_at;               // least balance that meets the goal
+  std::int64_t floor_at[kLevels];     // least balance that may stake at a level
+
+  // The loop's first test: whether the run plays at all.
+  bool plays() const { return start < goal_at && start >= floor_at[0]; }
+};
+
+// Fills `plan` when all four settings (base_unit, initial_balance, goal,
+// max_loss) are plain floats or integers within the bound; false otherwise.
+bool make_cent_plan(PyObject* const money[4], CentPlan& plan);
+
+// Plays one run whose stake at rest is positive: 1 when it reached the
+// goal, 0 when not, -1 with an error set.
+int play_in_cents(const CentPlan& plan, Spins& spins);
+
+}  // namespace zelvane

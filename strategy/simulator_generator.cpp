@@ -1,0 +1,259 @@
+// Recognising the interpreter's own randint and moving the generator's state
+// between the interpreter and native code.
+#include "strategy/simulator_generator.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+#include "common/call.hpp"
+
+namespace zelvane {
+namespace {
+
+using pyx::Ref;
+
+// What `random` defines, taken once and checked to be the module's own
+// definitions (so that a class patched before the first call is not taken
+// for the original). Held for the life of the process.
+struct Originals {
+  PyObject* module = nullptr;  // the `random` module
+  PyObject* globals = nullptr;
+  PyTypeObject* random_class = nullptr;  // random.Random
+  PyTypeObject* base_class = nullptr;    // _random.Random
+  PyObject* randint = nullptr;
+  PyObject* randrange = nullptr;
+  PyObject* randbelow = nullptr;  // _randbelow_with_getrandbits
+  PyObject* randint_code = nullptr;
+  PyObject* randrange_code = nullptr;
+  PyObject* randbelow_code = nullptr;
+  PyObject* randrange_defaults = nullptr;
+  PyObject* index = nullptr;  // operator.index, which randrange calls
+  PyCFunction getrandbits = nullptr;
+  PyObject* getstate = nullptr;  // _random.Random.getstate / setstate
+  PyObject* setstate = nullptr;
+};
+
+Originals g_originals;
+bool g_captured = false;
+
+// The layout of _random.Random objects in this interpreter.
+struct RawRandom {
+  PyObject_HEAD int index;
+  std::uint32_t state[MtState::kWords];
+};
+enum class Transfer { kUnchecked, kDirect, kThroughTuple };
+Transfer g_transfer = Transfer::kUnchecked;
+
+bool text_is(PyObject* text, const char* expected) {
+  return text != nullptr && PyUnicode_Check(text) &&
+         PyUnicode_CompareWithASCIIString(text, expected) == 0;
+}
+
+// A plain function of the random module with this qualified name.
+PyObject* own_function(PyObject* class_dict, const char* key, const char* qualname,
+                       PyObject* globals) {
+  PyObject* f = PyDict_GetItemString(class_dict, key);  // borrowed
+  if (f == nullptr || !PyFunction_Check(f)) return nullptr;
+  auto* fn = reinterpret_cast<PyFunctionObject*>(f);
+  if (!text_is(fn->func_qualname, qualname) || !text_is(fn->func_module, "random")) return nullptr;
+  return fn->func_globals == globals ? f : nullptr;
+}
+
+// False with an error set on failure; true with g_captured telling whether
+// the definitions could be recognised.
+bool capture() {
+  if (g_captured) return true;
+  Ref random = Ref::steal(PyImport_ImportModule("random"));
+  Ref base_module = random ? Ref::steal(PyImport_ImportModule("_random")) : Ref();
+  Ref op = base_module ? Ref::steal(PyImport_ImportModule("_operator")) : Ref();
+  if (!op) return false;
+  Ref random_class = pyx::getattr<"Random">(random.get());
+  Ref base_class = random_class ? pyx::getattr<"Random">(base_module.get()) : Ref();
+  Ref index = base_class ? pyx::getattr<"index">(op.get()) : Ref();
+  if (!index) return false;
+  if (!PyType_Check(random_class.get()) || !PyType_Check(base_class.get())) return true;
+  auto* cls = reinterpret_cast<PyTypeObject*>(random_class.get());
+  auto* base = reinterpret_cast<PyTypeObject*>(base_class.get());
+  Ref class_dict = Ref::steal(PyType_GetDict(cls));
+  Ref base_dict = Ref::steal(PyType_GetDict(base));
+  if (!class_dict || !base_dict) return false;
+  PyObject* globals = PyModule_GetDict(random.get());
+  Originals o;
+  o.randint = own_function(class_dict.get(), "randint", "Random.randint", globals);
+  o.randrange = own_function(class_dict.get(), "randrange", "Random.randrange", globals);
+  o.randbelow = own_function(class_dict.get(), "_randbelow_with_getrandbits",
+                             "Random._randbelow_with_getrandbits", globals);
+  PyObject* getrandbits = PyDict_GetItemString(base_dict.get(), "getrandbits");
+  o.getstate = PyDict_GetItemString(base_dict.get(), "getstate");
+  o.setstate = PyDict_GetItemString(base_dict.get(), "setstate");
+  const bool recognised =
+      o.randint && o.randrange && o.randbelow && getrandbits && o.getstate && o.setstate &&
+      PyDict_GetItemString(class_dict.get(), "_randbelow") == o.randbelow &&
+      PyDict_GetItemString(class_dict.get(), "getrandbits") == nullptr &&
+      Py_IS_TYPE(getrandbits, &PyMethodDescr_Type) && PyType_IsSubtype(cls, base) &&
+      PyDict_GetItemString(globals, "_index") == index.get() && PyCFunction_Check(index.get());
+  if (!recognised) return true;
+  o.getrandbits = reinterpret_cast<PyMethodDescrObject*>(getrandbits)->d_method->ml_meth;
+  o.randint_code = PyFunction_GET_CODE(o.randint);
+  o.randrange_code = PyFunction_GET_CODE(o.randrange);
+  o.randbelow_code = PyFunction_GET_CODE(o.randbelow);
+  o.randrange_defaults = PyFunction_GET_DEFAULTS(o.randrange);
+  o.module = random.release();
+  o.globals = globals;
+  o.random_class = reinterpret_cast<PyTypeObject*>(random_class.release());
+  o.base_class = reinterpret_cast<PyTypeObject*>(base_class.release());
+  o.index = index.release();
+  for (PyObject* kept : {o.randint, o.randrange, o.randbelow, o.randint_code, o.randrange_code,
+                         o.randbelow_code, o.randrange_defaults, o.getstate, o.setstate}) {
+    Py_XINCREF(kept);
+  }
+  g_originals = o;
+  g_captured = true;
+  return true;
+}
+
+// obj.<name> is `function` (unchanged code) bound to obj.
+bool bound_original(PyObject* obj, PyObject* name, PyObject* function, PyObject* code) {
+  Ref m = pyx::getattr(obj, name);
+  if (!m) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyMethod_Check(m.get()) && PyMethod_GET_FUNCTION(m.get()) == function &&
+         PyMethod_GET_SELF(m.get()) == obj && PyFunction_GET_CODE(function) == code;
+}
+
+// A random.Random whose draws go exactly through the original randint,
+// randrange, _randbelow_with_getrandbits and getrandbits. Its class has
+// generic attribute access, so the checks below run no code of a caller.
+bool is_plain_generator(PyObject* obj) {
+  const Originals& o = g_originals;
+  if (!Py_IS_TYPE(obj, o.random_class) || o.random_class->tp_getattro != PyObject_GenericGetAttr)
+    return false;
+  if (PyFunction_GET_DEFAULTS(o.randrange) != o.randrange_defaults ||
+      PyDict_GetItemString(o.globals, "_index") != o.index)
+    return false;
+  if (!bound_original(obj, pyx::name<"randint">(), o.randint, o.randint_code) ||
+      !bound_original(obj, pyx::name<"randrange">(), o.randrange, o.randrange_code) ||
+      !bound_original(obj, pyx::name<"_randbelow">(), o.randbelow, o.randbelow_code))
+    return false;
+  Ref bits = pyx::getattr<"getrandbits">(obj);
+  if (!bits) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyCFunction_Check(bits.get()) && PyCFunction_GET_SELF(bits.get()) == obj &&
+         PyCFunction_GET_FUNCTION(bits.get()) == o.getrandbits;
+}
+
+bool read_through_tuple(PyObject* instance, MtState& out) {
+  Ref t = pyx::call(g_originals.getstate, instance);
+  if (!t) return false;
+  if (!PyTuple_Check(t.get()) || PyTuple_GET_SIZE(t.get()) != MtState::kWords + 1) {
+    PyErr_SetString(PyExc_SystemError, "unexpected generator state");
+    return false;
+  }
+  for (int i = 0; i <= MtState::kWords; ++i) {
+    const unsigned long v = PyLong_AsUnsignedLong(PyTuple_GET_ITEM(t.get(), i));
+    if (v == static_cast<unsigned long>(-1) && PyErr_Occurred()) return false;
+    if (i < MtState::kWords) {
+      out.words[i] = static_cast<std::uint32_t>(v);
+    } else {
+      out.index = static_cast<int>(v);
+    }
+  }
+  return true;
+}
+
+bool write_through_tuple(PyObject* instance, const MtState& state) {
+  Ref t = Ref::steal(PyTuple_New(MtState::kWords + 1));
+  if (!t) return false;
+  for (int i = 0; i <= MtState::kWords; ++i) {
+    PyObject* v = i < MtState::kWords ? PyLong_FromUnsignedLong(state.words[i])
+                                      : PyLong_FromLong(state.index);
+    if (v == nullptr) return false;
+    PyTuple_SET_ITEM(t.get(), i, v);
+  }
+  return static_cast<bool>(pyx::call(g_originals.setstate, instance, t.get()));
+}
+
+// Decides once whether the object's memory holds the state as RawRandom
+// says: the sizes agree and a read matches what getstate() reports.
+bool choose_transfer(PyObject* instance) {
+  if (g_transfer != Transfer::kUnchecked) return true;
+  g_transfer = Transfer::kThroughTuple;
+  const PyTypeObject* base = g_originals.base_class;
+  if (base->tp_basicsize != static_cast<Py_ssize_t>(sizeof(RawRandom)) ||
+      Py_TYPE(instance)->tp_basicsize < base->tp_basicsize)
+    return true;
+  MtState reported;
+  if (!read_through_tuple(instance, reported)) {
+    g_transfer = Transfer::kUnchecked;
+    return false;
+  }
+  const auto* raw = reinterpret_cast<const RawRandom*>(instance);
+  if (raw->index == reported.index &&
+      std::memcmp(raw->state, reported.words, sizeof reported.words) == 0)
+    g_transfer = Transfer::kDirect;
+  return true;
+}
+
+}  // namespace
+
+bool recognised_randint(PyObject* randint, Ref& instance) {
+  if (!capture()) return false;
+  if (!g_captured || !PyMethod_Check(randint) ||
+      PyMethod_GET_FUNCTION(randint) != g_originals.randint)
+    return true;
+  PyObject* self = PyMethod_GET_SELF(randint);
+  if (is_plain_generator(self)) instance = Ref::borrow(self);
+  return true;
+}
+
+bool read_state(PyObject* instance, MtState& out) {
+  if (!choose_transfer(instance)) return false;
+  if (g_transfer != Transfer::kDirect) return read_through_tuple(instance, out);
+  const auto* raw = reinterpret_cast<const RawRandom*>(instance);
+  std::memcpy(out.words, raw->state, sizeof out.words);
+  out.index = raw->index;
+  return true;
+}
+
+bool write_state(PyObject* instance, const MtState& state) {
+  if (g_transfer != Transfer::kDirect) return write_through_tuple(instance, state);
+  auto* raw = reinterpret_cast<RawRandom*>(instance);
+  std::memcpy(raw->state, state.words, sizeof state.words);
+  raw->index = state.index;
+  return true;
+}
+
+bool state_transfer_is_direct() { return g_transfer == Transfer::kDirect; }
+
+GeneratorLease::~GeneratorLease() {
+  if (!instance_) return;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  if (!write_state(instance_.get(), state_)) PyErr_Clear();
+  PyErr_Restore(type, value, tb);
+}
+
+bool GeneratorLease::take(PyObject* instance, bool& unchanged) {
+  unchanged = instance_.get() == instance;
+  if (unchanged) return true;
+  MtState now;
+  if (!close() || !read_state(instance, now)) return false;
+  unchanged = last_.get() == instance && now.index == state_.index &&
+              std::memcmp(now.words, state_.words, sizeof now.words) == 0;
+  state_ = now;
+  instance_ = Ref::borrow(instance);
+  last_ = Ref::borrow(instance);
+  return true;
+}
+
+bool GeneratorLease::close() {
+  if (!instance_) return true;
+  Ref instance = std::move(instance_);
+  return write_state(instance.get(), state_);
+}
+
+}  // namespace zelvane

@@ -1,0 +1,115 @@
+// The simulator's run on the interpreter's objects: every amount is what the
+// interpreter's arithmetic and round(x, 2) make of the values given.
+#include "common/call.hpp"
+#include "strategy/simulator.hpp"
+#include "strategy/simulator_spins.hpp"
+
+namespace zelvane {
+namespace {
+
+using pyx::Ref;
+
+// What a hit returns: (multiple * bet) / divisor, by outcome.
+struct Payout {
+  long multiple, divisor;
+};
+constexpr Payout kPayouts[] = {{0, 1}, {0, 1}, {36, 20}, {6, 4}, {28, 20}};
+
+struct Constants {
+  Ref zero, two, twenty;
+  Ref multiple[5], divisor[5];
+};
+
+bool make_constants(Constants& c) {
+  c.zero = Ref::steal(PyLong_FromLong(0));
+  c.two = Ref::steal(PyLong_FromLong(2));
+  c.twenty = Ref::steal(PyLong_FromLong(20));
+  bool ok = c.zero && c.two && c.twenty;
+  for (int i = 0; ok && i < 5; ++i) {
+    c.multiple[i] = Ref::steal(PyLong_FromLong(kPayouts[i].multiple));
+    c.divisor[i] = Ref::steal(PyLong_FromLong(kPayouts[i].divisor));
+    ok = c.multiple[i] && c.divisor[i];
+  }
+  return ok;
+}
+
+// round(a op b, 2)
+template <PyObject* (*Op)(PyObject*, PyObject*)>
+Ref rounded(PyObject* a, PyObject* b) {
+  Ref raw = Ref::steal(Op(a, b));
+  return raw ? pyx::round2(raw.get()) : Ref();
+}
+
+// 1 when a <op> b is true, 0 when not, -1 with an error set.
+int holds(PyObject* a, PyObject* b, int op) {
+  Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
+  return r ? PyObject_IsTrue(r.get()) : -1;
+}
+
+// The loop's test: balance < initial + goal and balance >= initial - max_loss + bet.
+int keeps_playing(PyObject* balance, PyObject* bet, PyObject* const m[4]) {
+  Ref target = Ref::steal(PyNumber_Add(m[1], m[2]));
+  if (!target) return -1;
+  const int below_goal = holds(balance, target.get(), Py_LT);
+  if (below_goal <= 0) return below_goal;
+  Ref floor = Ref::steal(PyNumber_Subtract(m[1], m[3]));
+  Ref needed = floor ? Ref::steal(PyNumber_Add(floor.get(), bet)) : Ref();
+  return needed ? holds(balance, needed.get(), Py_GE) : -1;
+}
+
+// balance + (multiple * bet) / divisor, rounded.
+Ref paid(PyObject* balance, PyObject* bet, PyObject* multiple, PyObject* divisor) {
+  Ref product = Ref::steal(PyNumber_Multiply(multiple, bet));
+  Ref share = product ? Ref::steal(PyNumber_TrueDivide(product.get(), divisor)) : Ref();
+  return share ? rounded<PyNumber_Add>(balance, share.get()) : Ref();
+}
+
+int next_spin(PyObject* module) {
+  Ref random = pyx::getattr<"random">(module);
+  Ref randint = random ? pyx::getattr<"randint">(random.get()) : Ref();
+  Ref zero = Ref::steal(PyLong_FromLong(0));
+  Ref top = Ref::steal(PyLong_FromLong(36));
+  Ref result = randint && zero && top ? pyx::call(randint.get(), zero.get(), top.get()) : Ref();
+  return result ? outcome_of_object(result.get()) : -1;
+}
+
+}  // namespace
+
+Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
+  static Constants k;
+  if (!k.zero && !make_constants(k)) return Ref();
+  Ref balance = pyx::round2(m[1]);
+  Ref bet = balance ? rounded<PyNumber_Multiply>(k.twenty.get(), m[0]) : Ref();
+  if (!bet) return Ref();
+  for (long spins = 0;; ++spins) {
+    const int playing = keeps_playing(balance.get(), bet.get(), m);
+    if (playing <= 0) {
+      if (playing < 0) return Ref();
+      break;
+    }
+    if (spins == 0) {
+      const int idle = holds(bet.get(), k.zero.get(), Py_LE);
+      if (idle != 0) return idle < 0 ? Ref() : Ref::steal(refuse_resting_stake(m[0]));
+    } else if (spins % 4096 == 0 && PyErr_CheckSignals() < 0) {
+      return Ref();
+    }
+    balance = rounded<PyNumber_Subtract>(balance.get(), bet.get());
+    const int outcome = balance ? next_spin(module) : -1;
+    if (outcome < 0) return Ref();
+    if (outcome == kMiss) {
+      bet = rounded<PyNumber_Multiply>(k.two.get(), bet.get());
+    } else {
+      if (outcome != kHitUnpaid) {
+        balance =
+            paid(balance.get(), bet.get(), k.multiple[outcome].get(), k.divisor[outcome].get());
+      }
+      bet = balance ? rounded<PyNumber_Multiply>(k.twenty.get(), m[0]) : Ref();
+    }
+    if (!bet || !balance) return Ref();
+  }
+  Ref target = Ref::steal(PyNumber_Add(m[1], m[2]));
+  const int reached = target ? holds(balance.get(), target.get(), Py_GE) : -1;
+  return reached < 0 ? Ref() : verdict(reached);
+}
+
+}  // namespace zelvane

@@ -1,0 +1,32 @@
+// One simulated run: in cents where that is exact, otherwise on the
+// interpreter's objects.
+#include "common/call.hpp"
+#include "strategy/simulator.hpp"
+#include "strategy/simulator_cents.hpp"
+
+namespace zelvane {
+
+using pyx::Ref;
+
+Ref verdict(bool reached) { return Ref::borrow(reached ? pyx::name<"yes">() : pyx::name<"no">()); }
+
+PyObject* refuse_resting_stake(PyObject* base_unit) {
+  PyErr_Format(PyExc_ValueError,
+               "Zelvane_Simulator(): the stake at rest, round(20 * base_unit, 2), must be "
+               "positive for the run to end (base_unit=%R)",
+               base_unit);
+  return nullptr;
+}
+
+Ref simulate(PyObject* module, PyObject* const money[4]) {
+  CentPlan plan;
+  if (!make_cent_plan(money, plan)) return simulate_with_objects(module, money);
+  if (!plan.plays()) return verdict(plan.start >= plan.goal_at);
+  if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money[0]));
+  Spins spins(module);
+  const int reached = play_in_cents(plan, spins);
+  if (reached < 0 || !spins.finish()) return Ref();
+  return verdict(reached);
+}
+
+}  // namespace zelvane

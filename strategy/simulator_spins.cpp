@@ -1,0 +1,118 @@
+// Looking up, drawing and classifying the simulator's spins.
+#include "strategy/simulator_spins.hpp"
+
+#include "common/call.hpp"
+
+namespace zelvane {
+namespace {
+
+using pyx::Ref;
+
+// The covered numbers as the simulator lists them, for results that are not
+// plain integers (their == decides membership).
+struct Groups {
+  Ref all, zero, street, high;
+};
+
+bool make_groups(Groups& g) {
+  g.zero = pyx::int_list({0});
+  g.street = pyx::int_list({13, 14, 15, 16, 17, 18});
+  g.high = Ref::steal(PyList_New(0));
+  for (long n = 19; g.high && n <= 36; ++n) {
+    Ref item = Ref::steal(PyLong_FromLong(n));
+    if (!item || PyList_Append(g.high.get(), item.get()) < 0) return false;
+  }
+  if (!g.zero || !g.street || !g.high) return false;
+  Ref both = Ref::steal(PySequence_Concat(g.zero.get(), g.street.get()));
+  g.all = both ? Ref::steal(PySequence_Concat(both.get(), g.high.get())) : Ref();
+  return static_cast<bool>(g.all);
+}
+
+// module.random.randint when both are plain entries of plain modules, whose
+// lookup runs no code; null otherwise, and null with an error on failure.
+PyObject* plain_randint(PyObject* module) {
+  if (!PyModule_CheckExact(module)) return nullptr;
+  PyObject* random = PyDict_GetItemWithError(PyModule_GetDict(module), pyx::name<"random">());
+  if (random == nullptr || !PyModule_CheckExact(random)) return nullptr;
+  return PyDict_GetItemWithError(PyModule_GetDict(random), pyx::name<"randint">());
+}
+
+}  // namespace
+
+const Outcome Spins::kOutcomes[37] = {
+    kZero, kMiss, kMiss, kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,
+    kMiss, kMiss, kMiss, kStreet, kStreet, kStreet, kStreet, kStreet, kStreet, kHigh,
+    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,
+    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,
+};
+
+int outcome_of_object(PyObject* result) {
+  if (PyLong_CheckExact(result)) {
+    int overflow = 0;
+    const long n = PyLong_AsLongAndOverflow(result, &overflow);
+    return overflow ? kMiss : outcome_of(n);
+  }
+  static Groups groups;
+  if (!groups.all && !make_groups(groups)) return -1;
+  int in = PySequence_Contains(groups.all.get(), result);
+  if (in <= 0) return in < 0 ? -1 : kMiss;
+  const Ref* tests[] = {&groups.zero, &groups.street, &groups.high};
+  const Outcome outcomes[] = {kZero, kStreet, kHigh};
+  for (int i = 0; i < 3; ++i) {
+    in = PySequence_Contains(tests[i]->get(), result);
+    if (in != 0) return in < 0 ? -1 : outcomes[i];
+  }
+  return kHitUnpaid;
+}
+
+int spins_are_native(PyObject* module) {
+  PyObject* randint = plain_randint(module);
+  if (randint == nullptr) return PyErr_Occurred() ? -1 : 0;
+  Ref instance;
+  if (!recognised_randint(randint, instance)) return -1;
+  return instance ? 1 : 0;
+}
+
+int Spins::native_draw(PyObject* instance) {
+  bool unchanged = false;
+  if (!lease_.take(instance, unchanged)) return -1;
+  if (!unchanged) draws_.reset();
+  return kOutcomes[draws_.next()];
+}
+
+int Spins::slow_next() {
+  // Whatever runs from here (the checks, signal handlers, a replaced
+  // randint) sees the interpreter's generator as plain spins would leave it.
+  ++epoch_;
+  draws_.sync();
+  if (!lease_.close()) return -1;
+  if (settled_) {
+    settled_ = false;
+    until_settled_spins_ = 0;
+    if (PyErr_CheckSignals() < 0) return -1;
+  }
+  PyObject* randint = plain_randint(module_);
+  if (randint == nullptr && PyErr_Occurred()) return -1;
+  Ref found = Ref::borrow(randint);
+  if (!found) {
+    Ref random = pyx::getattr<"random">(module_);
+    found = random ? pyx::getattr<"randint">(random.get()) : Ref();
+    if (!found) return -1;
+  }
+  Ref instance;
+  if (!recognised_randint(found.get(), instance)) return -1;
+  if (instance) {
+    // Plain lookups and a plain generator stay as they are until code of
+    // the interpreter runs again.
+    settled_ = randint != nullptr;
+    until_settled_spins_ = settled_ ? kSignalInterval : 0;
+    return native_draw(instance.get());
+  }
+  Ref zero = Ref::steal(PyLong_FromLong(0));
+  Ref top = Ref::steal(PyLong_FromLong(36));
+  Ref result = zero && top ? pyx::call(found.get(), zero.get(), top.get()) : Ref();
+  if (!result) return -1;
+  return outcome_of_object(result.get());
+}
+
+}  // namespace zelvane

@@ -1,0 +1,89 @@
+// The simulator's spins: `module.random.randint(0, 36)`, looked up and
+// called as the interpreter would, drawn natively when that is provably the
+// same.
+//
+// A spin is native when the lookup reaches the interpreter's own randint of
+// a plain random.Random (see simulator_generator.hpp). When both lookups are
+// plain dictionary hits on plain modules they cannot change while no code of
+// the interpreter runs, so later spins skip them ("settled") until the next
+// check for signals, which may run handlers. Any other randint is called.
+#pragma once
+
+#include <cstdint>
+
+#include "common/ref.hpp"
+#include "strategy/simulator_generator.hpp"
+#include "strategy/spin_draws.hpp"
+
+namespace zelvane {
+
+// What a spin means for the bet, in the order the simulator tests it.
+enum Outcome : std::uint8_t {
+  kMiss,       // not covered: the stake doubles
+  kHitUnpaid,  // covered but in no group (only an odd randint can do that)
+  kZero,       // 0 pays 36/20 of the stake
+  kStreet,     // 13 to 18 pay 6/4
+  kHigh,       // 19 to 36 pay 28/20
+};
+
+// The outcome of an integer spin.
+inline Outcome outcome_of(long n) {
+  if (n == 0) return kZero;
+  if (n >= 13 && n <= 18) return kStreet;
+  if (n >= 19 && n <= 36) return kHigh;
+  return kMiss;
+}
+
+// The outcome of a randint result of any kind, by the membership tests
+// `result in winning_numbers`, then in each group in turn. -1 with an error.
+int outcome_of_object(PyObject* result);
+
+// 1 when the next spin of `module` would be drawn natively, 0 when not, -1
+// with an error set.
+int spins_are_native(PyObject* module);
+
+class Spins {
+ public:
+  explicit Spins(PyObject* module) : module_(module), draws_(lease_.state()) {}
+  Spins(const Spins&) = delete;
+  Spins& operator=(const Spins&) = delete;
+  // The lease hands back whatever was drawn, also on the way out of an error.
+  ~Spins() { draws_.sync(); }
+
+  // Outcome of the next spin; -1 with an error set.
+  int next() {
+    if (--until_settled_spins_ > 0) return kOutcomes[draws_.next()];
+    return slow_next();
+  }
+
+  // Changes whenever code of the interpreter may have run since: while it
+  // stays the same, nothing looked up before can have changed.
+  std::uint64_t epoch() const { return epoch_; }
+
+  // Hands the generator's state back, for good or until the next spin.
+  // False with an error set.
+  bool finish() {
+    ++epoch_;
+    settled_ = false;
+    until_settled_spins_ = 0;
+    draws_.sync();
+    return lease_.close();
+  }
+
+ private:
+  static constexpr std::int64_t kSignalInterval = 1 << 16;
+  static const Outcome kOutcomes[37];
+
+  int slow_next();
+  int native_draw(PyObject* instance);
+
+  PyObject* module_;
+  GeneratorLease lease_;
+  SpinDraws draws_;
+  bool settled_ = false;
+  std::uint64_t epoch_ = 0;
+  // Spins left before the next check for signals while settled; 0 while not.
+  std::int64_t until_settled_spins_ = 0;
+};
+
+}  // namespace zelvane

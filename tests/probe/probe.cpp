@@ -1,0 +1,131 @@
+// _zelvane_probe: the simulator's native pieces, exposed to the tests only,
+// so that each can be checked against the interpreter on its own.
+#include <vector>
+
+#include "common/call.hpp"
+#include "common/guard.hpp"
+#include "strategy/money_round.hpp"
+#include "strategy/simulator.hpp"
+#include "strategy/simulator_cents.hpp"
+#include "strategy/simulator_generator.hpp"
+#include "strategy/simulator_spins.hpp"
+#include "strategy/spin_draws.hpp"
+
+namespace {
+
+using pyx::Ref;
+using namespace zelvane;
+
+// round2(x): the native round(x, 2) of a float.
+PyObject* round2(PyObject*, PyObject* x) {
+  const double v = PyFloat_AsDouble(x);
+  if (v == -1.0 && PyErr_Occurred()) return nullptr;
+  return PyFloat_FromDouble(zelvane::round2(v));
+}
+
+// draws(randint, n): n values of randint(0, 36) drawn natively from the
+// generator of the recognised method `randint`, its state handed back after.
+PyObject* draws(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draws(randint, n)");
+  const Py_ssize_t n = PyLong_AsSsize_t(args[1]);
+  if (n < 0) return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_ValueError, "n < 0");
+  return pyx::guarded([&]() -> PyObject* {
+    Ref instance;
+    if (!recognised_randint(args[0], instance)) return nullptr;
+    if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
+    GeneratorLease lease;
+    bool unchanged = false;
+    if (!lease.take(instance.get(), unchanged)) return nullptr;
+    SpinDraws spins(lease.state());
+    std::vector<long> values(static_cast<std::size_t>(n));
+    for (long& v : values) v = spins.next();
+    spins.sync();
+    if (!lease.close()) return nullptr;
+    Ref list = Ref::steal(PyList_New(n));
+    for (Py_ssize_t i = 0; list && i < n; ++i) {
+      PyObject* item = PyLong_FromLong(values[static_cast<std::size_t>(i)]);
+      if (item == nullptr) return nullptr;
+      PyList_SET_ITEM(list.get(), i, item);
+    }
+    return list.release();
+  });
+}
+
+// draw_sum(randint, n): the sum of n native draws, for timing the draws
+// alone; the state is handed back as after n spins.
+PyObject* draw_sum(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draw_sum(randint, n)");
+  const long long n = PyLong_AsLongLong(args[1]);
+  if (n == -1 && PyErr_Occurred()) return nullptr;
+  return pyx::guarded([&]() -> PyObject* {
+    Ref instance;
+    if (!recognised_randint(args[0], instance)) return nullptr;
+    if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
+    GeneratorLease lease;
+    bool unchanged = false;
+    if (!lease.take(instance.get(), unchanged)) return nullptr;
+    SpinDraws spins(lease.state());
+    long long sum = 0;
+    for (long long i = 0; i < n; ++i) sum += spins.next();
+    spins.sync();
+    if (!lease.close()) return nullptr;
+    return PyLong_FromLongLong(sum);
+  });
+}
+
+// spins_are_native(module): whether the module's next spin is drawn natively.
+PyObject* spins_native(PyObject*, PyObject* module) {
+  const int native = spins_are_native(module);
+  return native < 0 ? nullptr : PyBool_FromLong(native);
+}
+
+// in_cents(base_unit, initial_balance, goal, max_loss): whether a run on
+// these settings is played in integer cents.
+PyObject* in_cents(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 4) return PyErr_Format(PyExc_TypeError, "in_cents(*money)");
+  CentPlan plan;
+  return PyBool_FromLong(make_cent_plan(args, plan));
+}
+
+// transfer_is_direct(): whether the generator's state moves through its
+// memory (decided at the first transfer of the process).
+PyObject* transfer_direct(PyObject*, PyObject*) {
+  return PyBool_FromLong(state_transfer_is_direct());
+}
+
+// simulate_with_objects(module, base_unit, initial_balance, goal, max_loss):
+// the run on the interpreter's objects, whatever the settings.
+PyObject* with_objects(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 5) return PyErr_Format(PyExc_TypeError, "simulate_with_objects(module, *money)");
+  return pyx::guarded([&] { return simulate_with_objects(args[0], args + 1).release(); });
+}
+
+PyMethodDef kProbe[] = {
+    {"round2", round2, METH_O, nullptr},
+    {"draws", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws)), METH_FASTCALL,
+     nullptr},
+    {"draw_sum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_sum)),
+     METH_FASTCALL, nullptr},
+    {"spins_are_native", spins_native, METH_O, nullptr},
+    {"in_cents", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(in_cents)),
+     METH_FASTCALL, nullptr},
+    {"transfer_is_direct", transfer_direct, METH_NOARGS, nullptr},
+    {"simulate_with_objects",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(with_objects)), METH_FASTCALL,
+     nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef kProbeModule = {PyModuleDef_HEAD_INIT,
+                            "_zelvane_probe",
+                            nullptr,
+                            -1,
+                            kProbe,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__zelvane_probe() { return PyModule_Create(&kProbeModule); }
