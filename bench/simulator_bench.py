@@ -87,7 +87,7 @@ def check(name, a, b):
 def bench_percentage(repeat, draw_ns):
     for money in PERCENTAGE_CASES:
         args = (*money, "user", True)
-        plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args)
+        plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args, repeat=3)
         module_time, got, got_state = timed(Zelvane.Zelvane_Percentage, *args, repeat=repeat)
         check(str(money), (got, got_state), (want, want_state))
         idle = (money[0], money[1], 0, money[3], "user", True)
@@ -144,9 +144,9 @@ def main():
     draw_ns = draw_cost_ns()
     print(f"native generator draws alone: {draw_ns:.2f} ns per randint(0, 36)")
     print(f"state transfer through the object's memory: {probe.transfer_is_direct()}")
-    bench_percentage(repeat=5, draw_ns=draw_ns)
+    bench_percentage(repeat=20, draw_ns=draw_ns)
     if not options.quick:
-        bench_search(repeat=3, draw_ns=draw_ns)
+        bench_search(repeat=10, draw_ns=draw_ns)
     bench_general(draw_ns)
 
 

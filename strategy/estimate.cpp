@@ -30,12 +30,20 @@ Ref simulator_of(PyObject* module, Spins& spins) {
   return pyx::getattr<"Zelvane_Simulator">(module);
 }
 
-// One run of the module's own simulator, played here: 1 or 0, -1 with an
-// error set.
-int own_run(const CentPlan& plan, PyObject* base_unit, Spins& spins) {
-  if (!plan.plays()) return plan.start >= plan.goal_at;
-  if (plan.rest <= 0) return refuse_resting_stake(base_unit) ? 0 : -1;
-  return play_in_cents(plan, spins);
+// Runs of the module's own simulator, played here for as long as nothing
+// else of the interpreter runs (so that the simulator, looked up again,
+// would still be the same): adds them to `done` and those reaching the goal
+// to `reached`. False with an error set.
+bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long& done, long& reached) {
+  if (plan.plays() && plan.rest <= 0) return refuse_resting_stake(base_unit) != nullptr;
+  const std::uint64_t epoch = spins.epoch();
+  do {
+    const int r = plan.plays() ? play_in_cents(plan, spins) : plan.start >= plan.goal_at;
+    if (r < 0) return false;
+    reached += r;
+    ++done;
+  } while (done < kRepetition && spins.epoch() == epoch);
+  return true;
 }
 
 // simulator(*money) == "yes", as 1 or 0; -1 with an error set.
@@ -65,24 +73,18 @@ Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_check
   CentPlan plan;
   const bool in_cents = make_cent_plan(money, plan);
   Spins spins(module);
-  long reached = 0;
-  Ref simulator;
-  std::uint64_t looked_up_at = 0;
-  for (long done = 0; done < kRepetition; ++done) {
-    // A lookup that nothing could have changed since is not made again.
-    if (!simulator || spins.epoch() != looked_up_at) {
-      simulator = simulator_of(module, spins);
-      if (!simulator) return Ref();
-      looked_up_at = spins.epoch();
-    }
-    int r;
+  long done = 0, reached = 0;
+  while (done < kRepetition) {
+    Ref simulator = simulator_of(module, spins);
+    if (!simulator) return Ref();
     if (in_cents && is_own_simulator(module, simulator.get())) {
-      r = own_run(plan, money[0], spins);
-    } else {
-      r = spins.finish() ? called_run(simulator.get(), money) : -1;
+      if (!own_runs(plan, money[0], spins, done, reached)) return Ref();
+      continue;
     }
+    const int r = spins.finish() ? called_run(simulator.get(), money) : -1;
     if (r < 0) return Ref();
     reached += r;
+    ++done;
   }
   if (!spins.finish()) return Ref();
   return percentage(reached);

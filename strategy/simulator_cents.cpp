@@ -1,6 +1,7 @@
 // The simulator's run in integer cents (why this is exact: simulator_cents.hpp).
 #include "strategy/simulator_cents.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +18,24 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Tenths of the stake a spin returns, by outcome.
 constexpr std::int64_t kPayoutTenths[] = {0, 0, 18, 15, 14};
+// The next level is one up after a miss and 0 after a hit, by spin code.
+constexpr auto kLevelKept = [] {
+  std::array<int, CentPlan::kCodes> kept{};
+  for (int code = 0; code < kSpinCodes; ++code)
+    kept[code] = outcome_of_code(code) == kMiss ? ~0 : 0;
+  return kept;
+}();
+
+// Payout less stake for a stake of `stake` cents, by spin code: the nearest
+// integer to fifths and halves of cents, where the halves (6/4 of an odd
+// stake) are left to the doubles.
+void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) {
+  for (int code = 0; code < CentPlan::kCodes; ++code) {
+    const Outcome outcome = code < kSpinCodes ? outcome_of_code(code) : kMiss;
+    change[code] = (kPayoutTenths[outcome] * stake + 5) / 10 - stake;
+    if (outcome == kStreet && (stake & 1)) change[code] = CentPlan::kHalfway;
+  }
+}
 
 double amount(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
@@ -59,11 +78,17 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
   plan.start = cents_of(round2(initial));
   plan.rest = cents_of(round2(20.0 * base_unit));
   plan.goal_at = least_reaching(initial + goal);
+  // A level is only ever played when its loss test can pass below the goal;
+  // the tests' thresholds grow with the stake, so the playable levels come
+  // first and the rest stay unfilled.
   const double loss_floor = initial - max_loss;
   std::int64_t stake = plan.rest;
+  bool playable = true;
   for (int level = 0; level < CentPlan::kLevels; ++level) {
-    const bool reachable = level == 0 || (stake > 0 && stake < kStakeBound);
-    plan.floor_at[level] = reachable ? least_reaching(loss_floor + amount(stake)) : kNever;
+    playable = playable && (level == 0 || (stake > 0 && stake < kStakeBound));
+    plan.floor_at[level] = playable ? least_reaching(loss_floor + amount(stake)) : kNever;
+    playable = playable && plan.floor_at[level] < plan.goal_at;
+    if (playable) fill_changes(stake, plan.change[level]);
     if (stake > 0 && stake < kStakeBound) stake *= 2;
   }
   return true;
@@ -71,24 +96,17 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
 
 int play_in_cents(const CentPlan& plan, Spins& spins) {
   std::int64_t balance = plan.start;
-  std::int64_t stake = plan.rest;
   int level = 0;
   while (balance < plan.goal_at && balance >= plan.floor_at[level]) {
-    balance -= stake;
-    const int outcome = spins.next();
-    if (outcome < 0) return -1;
-    // One test of a rarely set bit, rather than a test of the outcome.
-    const std::int64_t odd_street = static_cast<std::int64_t>(outcome == kStreet) & stake;
-    if (odd_street & 1) [[unlikely]] {
-      balance = street_payout_on_odd(balance, stake);
+    const int code = spins.next();
+    if (code < 0) return -1;
+    const std::int64_t change = plan.change[level][code];
+    if (change == CentPlan::kHalfway) [[unlikely]] {
+      balance = street_payout_on_odd(balance - plan.rest, plan.rest);
     } else {
-      balance += (kPayoutTenths[outcome] * stake + 5) / 10;
+      balance += change;
     }
-    // Back to rest after a hit, doubled after a miss; masks rather than a
-    // branch, as hits and misses come at random.
-    const std::int64_t hit = -static_cast<std::int64_t>(outcome != kMiss);
-    stake = (plan.rest & hit) | ((stake * 2) & ~hit);
-    level = (level + 1) & ~static_cast<int>(hit);
+    level = (level + 1) & kLevelKept[code];
   }
   return balance >= plan.goal_at;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "common/ref.hpp"
 #include "strategy/simulator_spins.hpp"
@@ -28,10 +29,15 @@ namespace zelvane {
 
 struct CentPlan {
   static constexpr int kLevels = 64;  // stakes rest * 2**level
+  static constexpr int kCodes = 40;   // spin codes, padded
   std::int64_t start;                 // balance at the start
   std::int64_t rest;                  // stake at rest
   std::int64_t goal_at;               // least balance that meets the goal
   std::int64_t floor_at[kLevels];     // least balance that may stake at a level
+  // What a spin adds to the balance (payout less stake), by level and spin
+  // code; kHalfway where an odd stake's 6/4 payout must be computed.
+  std::int64_t change[kLevels][kCodes];
+  static constexpr std::int64_t kHalfway = std::numeric_limits<std::int64_t>::min();
 
   // The loop's first test: whether the run plays at all.
   bool plays() const { return start < goal_at && start >= floor_at[0]; }

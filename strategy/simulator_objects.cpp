@@ -76,7 +76,9 @@ int next_spin(PyObject* module) {
 }  // namespace
 
 Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
-  static Constants k;
+  // Kept for the life of the process: never released after the interpreter
+  // has finalised.
+  static Constants& k = *new Constants;
   if (!k.zero && !make_constants(k)) return Ref();
   Ref balance = pyx::round2(m[1]);
   Ref bet = balance ? rounded<PyNumber_Multiply>(k.twenty.get(), m[0]) : Ref();

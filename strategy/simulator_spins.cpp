@@ -28,23 +28,29 @@ bool make_groups(Groups& g) {
   return static_cast<bool>(g.all);
 }
 
-// module.random.randint when both are plain entries of plain modules, whose
-// lookup runs no code; null otherwise, and null with an error on failure.
+// obj.<name> when it is an entry of the object's own dictionary that
+// attribute access reaches without running any code: on a module, or on an
+// object with generic attribute access, a dictionary of its own (not one
+// made on demand) and no class attribute of that name (which could be a
+// descriptor). Null otherwise, and null with an error on failure.
+PyObject* plain_attribute(PyObject* obj, PyObject* name) {
+  if (name == nullptr) return nullptr;
+  if (PyModule_CheckExact(obj)) return PyDict_GetItemWithError(PyModule_GetDict(obj), name);
+  PyTypeObject* type = Py_TYPE(obj);
+  if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset <= 0 ||
+      PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || _PyType_Lookup(type, name) != nullptr)
+    return nullptr;
+  PyObject** dict = _PyObject_GetDictPtr(obj);
+  return dict && *dict ? PyDict_GetItemWithError(*dict, name) : nullptr;
+}
+
+// module.random.randint when both lookups are plain (see above).
 PyObject* plain_randint(PyObject* module) {
-  if (!PyModule_CheckExact(module)) return nullptr;
-  PyObject* random = PyDict_GetItemWithError(PyModule_GetDict(module), pyx::name<"random">());
-  if (random == nullptr || !PyModule_CheckExact(random)) return nullptr;
-  return PyDict_GetItemWithError(PyModule_GetDict(random), pyx::name<"randint">());
+  PyObject* random = plain_attribute(module, pyx::name<"random">());
+  return random ? plain_attribute(random, pyx::name<"randint">()) : nullptr;
 }
 
 }  // namespace
-
-const Outcome Spins::kOutcomes[37] = {
-    kZero, kMiss, kMiss, kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,   kMiss,
-    kMiss, kMiss, kMiss, kStreet, kStreet, kStreet, kStreet, kStreet, kStreet, kHigh,
-    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,   kHigh,
-    kHigh, kHigh, kHigh, kHigh,   kHigh,   kHigh,   kHigh,
-};
 
 int outcome_of_object(PyObject* result) {
   if (PyLong_CheckExact(result)) {
@@ -52,7 +58,9 @@ int outcome_of_object(PyObject* result) {
     const long n = PyLong_AsLongAndOverflow(result, &overflow);
     return overflow ? kMiss : outcome_of(n);
   }
-  static Groups groups;
+  // Kept for the life of the process: never released after the interpreter
+  // has finalised.
+  static Groups& groups = *new Groups;
   if (!groups.all && !make_groups(groups)) return -1;
   int in = PySequence_Contains(groups.all.get(), result);
   if (in <= 0) return in < 0 ? -1 : kMiss;
@@ -77,7 +85,7 @@ int Spins::native_draw(PyObject* instance) {
   bool unchanged = false;
   if (!lease_.take(instance, unchanged)) return -1;
   if (!unchanged) draws_.reset();
-  return kOutcomes[draws_.next()];
+  return draws_.next();
 }
 
 int Spins::slow_next() {
@@ -112,7 +120,10 @@ int Spins::slow_next() {
   Ref top = Ref::steal(PyLong_FromLong(36));
   Ref result = zero && top ? pyx::call(found.get(), zero.get(), top.get()) : Ref();
   if (!result) return -1;
-  return outcome_of_object(result.get());
+  const int outcome = outcome_of_object(result.get());
+  // A number of that outcome.
+  constexpr int kCodes[] = {1, kUnpaidHit, 0, 13, 19};
+  return outcome < 0 ? -1 : kCodes[outcome];
 }
 
 }  // namespace zelvane

@@ -27,7 +27,7 @@ enum Outcome : std::uint8_t {
 };
 
 // The outcome of an integer spin.
-inline Outcome outcome_of(long n) {
+constexpr Outcome outcome_of(long n) {
   if (n == 0) return kZero;
   if (n >= 13 && n <= 18) return kStreet;
   if (n >= 19 && n <= 36) return kHigh;
@@ -37,6 +37,14 @@ inline Outcome outcome_of(long n) {
 // The outcome of a randint result of any kind, by the membership tests
 // `result in winning_numbers`, then in each group in turn. -1 with an error.
 int outcome_of_object(PyObject* result);
+
+// What Spins hands out: the number drawn, 0 to 36, or for a randint that
+// returned something else, a number with the same outcome, or kUnpaidHit.
+constexpr int kUnpaidHit = 37;
+constexpr int kSpinCodes = 38;
+constexpr Outcome outcome_of_code(int code) {
+  return code == kUnpaidHit ? kHitUnpaid : outcome_of(code);
+}
 
 // 1 when the next spin of `module` would be drawn natively, 0 when not, -1
 // with an error set.
@@ -50,9 +58,9 @@ class Spins {
   // The lease hands back whatever was drawn, also on the way out of an error.
   ~Spins() { draws_.sync(); }
 
-  // Outcome of the next spin; -1 with an error set.
+  // The next spin's code (see kUnpaidHit); -1 with an error set.
   int next() {
-    if (--until_settled_spins_ > 0) return kOutcomes[draws_.next()];
+    if (--until_settled_spins_ > 0) return draws_.next();
     return slow_next();
   }
 
@@ -72,7 +80,6 @@ class Spins {
 
  private:
   static constexpr std::int64_t kSignalInterval = 1 << 16;
-  static const Outcome kOutcomes[37];
 
   int slow_next();
   int native_draw(PyObject* instance);

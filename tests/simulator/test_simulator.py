@@ -189,7 +189,8 @@ def replacements():
 @pytest.mark.parametrize("name, replace", list(replacements()))
 def test_replaced_generators_are_honoured(zelvane, probe, monkeypatch, name, replace):
     replace(monkeypatch, zelvane)
-    assert not probe.spins_are_native(zelvane)
+    # A namespace holding the very randint is still the interpreter's own.
+    assert probe.spins_are_native(zelvane) == (name == "namespace")
     own = getattr(zelvane.random, "getstate", None) is not None and zelvane.random is not random
 
     def states():
