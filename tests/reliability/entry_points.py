@@ -24,6 +24,7 @@ from hypothesis import strategies as st
 
 import hostile
 import live_table
+from references import simulator_reference as sim_ref
 from references import strategy_reference as ref
 
 COLD = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]  # 1, 2, 4, 5 never came up
@@ -248,6 +249,70 @@ def live_run_calls(ctx):
     ]
 
 
+def simulator_calls(ctx):
+    f = ctx.zelvane.Zelvane_Simulator
+    return [
+        ("played", lambda: f(1, 100, 20, 50), None),
+        ("floats", lambda: f(0.1, 100.005, 2.675, 40.5), None),
+        ("goal met at once", lambda: f(1, 100, 0, 50), None),
+        ("loss floor at once", lambda: f(1, 100, 10, 5), None),
+        ("stake at rest 0", lambda: f(0, 100, 10, 50), ValueError),
+        ("not a number", lambda: f("1", 100, 10, 50), TypeError),
+        ("keyword twice", lambda: f(1, 100, 10, 50, base_unit=1), TypeError),
+    ]
+
+
+def percentage_calls(ctx):
+    z = ctx.zelvane
+    own = z.Zelvane_Simulator
+
+    def with_simulator(simulator, *args):
+        def call():
+            z.Zelvane_Simulator = simulator
+            try:
+                return z.Zelvane_Percentage(*args)
+            finally:
+                z.Zelvane_Simulator = own
+
+        return call
+
+    def failing(*money):
+        raise hostile.Boom("simulator")
+
+    return [
+        ("own simulator", lambda: z.Zelvane_Percentage(1, 100, 0, 50, "u", True), None),
+        ("own simulator, all lost", lambda: z.Zelvane_Percentage(1, 100, 5, 5, "u", True), None),
+        ("own simulator, played", lambda: z.Zelvane_Percentage(5, 100, 5, 20, "u", True), None),
+        ("progress line", quiet(lambda: z.Zelvane_Percentage(1, 100, 0, 50, "u", False)), None),
+        ("replaced simulator", with_simulator(lambda *a: "yes", 1, 100, 10, 50, "u", True), None),
+        ("simulator failing", with_simulator(failing, 1, 100, 10, 50, "u", True), hostile.Boom),
+        ("stake at rest 0", lambda: z.Zelvane_Percentage(0, 100, 10, 50, "u", True), ValueError),
+        ("argument count", lambda: z.Zelvane_Percentage(1, 100), TypeError),
+    ]
+
+
+def base_unit_calls(ctx):
+    z = ctx.zelvane
+    live_table.install(ctx.monkeypatch, z, live_table.ScriptedHost(), ctx.tmp)
+
+    def search(base_units, *money):
+        def call():
+            z.Merovan = live_table.ScriptedHost({"get_base_units": [base_units]})
+            return z.Zelvane_Optimal_Base_Unit("Casino", "Table 1", "EUR", *money, "u")
+
+        return quiet(call)
+
+    return [
+        ("all allowed", search([0.1, 0.2, 0.5, 1], 100, 0, 50), None),
+        ("some allowed", search([0.1, 0.2, 0.5, 1], 100, 0, 0.3), None),
+        ("none allowed", search([5, 10], 1, 0, 1), None),
+        ("no candidates", search([], 100, 0, 50), ValueError),
+        ("candidates of a wrong kind", search(["a"], 100, 0, 50), TypeError),
+        ("host failing", search(None, 100, 0, 50), TypeError),
+        ("argument count", lambda: z.Zelvane_Optimal_Base_Unit(1), TypeError),
+    ]
+
+
 INSTALLER_OPERATIONS = ["add_code_after_line", "add_code_after_two_lines",
                         "add_code_after_three_lines", "delete_blocks_from_html_file",
                         "delete_blocks_from_js_file"]
@@ -272,6 +337,17 @@ ENTRY_POINTS = [
     EntryPoint("read_data_from_file", data_file_calls, rounds=500),
     # Fuzzed with a scripted table in test_fuzz_live_run.py.
     EntryPoint("Zelvane_Strategy", live_run_calls, rounds=100),
+    EntryPoint("Zelvane_Simulator", simulator_calls, rounds=500,
+               # A run ends only when its balance can reach the goal or the
+               # loss floor: a goal beyond reach, or a balance so large that a
+               # stake no longer changes it (10**30 + 20 == 10**30 in floats),
+               # keeps it going for ever, natively as in the transcription.
+               fuzz=st.tuples(hostile.money(), hostile.money(high=10**6),
+                              hostile.money(high=300), hostile.money(high=10**6)),
+               reference=sim_ref.Zelvane_Simulator),
+    # Fuzzed with replaced simulators and hosts in test_fuzz_simulator.py.
+    EntryPoint("Zelvane_Percentage", percentage_calls, rounds=150),
+    EntryPoint("Zelvane_Optimal_Base_Unit", base_unit_calls, rounds=300),
     EntryPoint("process_data", process_data_calls,
                fuzz=recipes(st.one_of(hostile.forms(), hostile.forms(), hostile.anything())),
                reference=ref.process_data),

@@ -132,6 +132,11 @@ class OddGet(dict):
         return {"starting_corners_nb": Opaque(), "ending_splits_nb": 10**100}.get(key, default)
 
 
+class RaisingBool(Stable):
+    def __bool__(self):
+        raise Boom("__bool__")
+
+
 class Opaque(Stable):
     """Supports nothing at all."""
 
@@ -171,6 +176,7 @@ CONSTANTS = {
     "bytes": lambda: bytes([0, 255]),
     "opaque": Opaque,
     "raise_index": RaisingIndex,
+    "raise_bool": RaisingBool,
     "weird_index": WeirdIndex,
     "nan": lambda: math.nan,
     "inf": lambda: math.inf,
@@ -274,3 +280,21 @@ def forms():
 
 def anything():
     return st.one_of(leaves(), sequences(), nested(), forms())
+
+
+def money(high=None):
+    """Amounts as the host passes them, and every hostile kind of number;
+    with `high`, nothing above it."""
+    huge = [10**30, -(10**30), 2**63, -(2**63)]
+    return st.one_of(
+        st.tuples(st.just("int"), st.integers(-50, high or 500)),
+        st.tuples(st.just("float"), st.floats(-50, high or 500)),
+        st.tuples(st.just("float"), st.sampled_from([0.005, 0.01, 2.675, 100.005, 1e-300])),
+        st.tuples(st.just("int"), st.sampled_from([h for h in huge if high is None or h <= high])),
+        st.tuples(st.sampled_from(["int_sub", "raise_eq", "raise_hash", "mutate_eq"]),
+                  st.integers(0, 36)),
+        st.tuples(st.sampled_from(["float", "float_sub"]),
+                  st.floats(max_value=high) if high else floats),
+        st.tuples(st.sampled_from([c for c in sorted(CONSTANTS) if high is None or c != "inf"]),
+                  st.none()),
+    )

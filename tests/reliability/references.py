@@ -15,3 +15,4 @@ def load(relative, name):
 
 strategy_reference = load("tests/strategy/reference.py", "_rel_strategy_reference")
 installer_reference = load("tests/installer/plain_installer.py", "_rel_installer_reference")
+simulator_reference = load("tests/simulator/transcription.py", "_rel_simulator_reference")

@@ -15,17 +15,12 @@ import hostile
 import live_table
 
 
-class RaisingBool:
-    def __bool__(self):
-        raise hostile.Boom("__bool__")
-
-
 truths = st.one_of(st.booleans(), st.booleans(), st.booleans(),
                    st.sampled_from(["raise_bool", "none", "zero", "text"]))
 
 
 def truth_value(kind):
-    return {"raise_bool": RaisingBool, "none": lambda: None, "zero": lambda: 0,
+    return {"raise_bool": hostile.RaisingBool, "none": lambda: None, "zero": lambda: 0,
             "text": lambda: "yes"}.get(kind, lambda: kind)() if isinstance(kind, str) else kind
 
 
