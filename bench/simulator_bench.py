@@ -11,6 +11,8 @@ what the native generator draws alone cost per spin.
 """
 
 import argparse
+import contextlib
+import io
 import os
 import random
 import sys
@@ -48,9 +50,10 @@ def timed(fn, *args, seed=1, repeat=1):
     best = None
     for _ in range(repeat):
         random.seed(seed)
-        start = time.perf_counter()
-        result = fn(*args)
-        elapsed = time.perf_counter() - start
+        with contextlib.redirect_stdout(io.StringIO()):  # the search's progress line
+            start = time.perf_counter()
+            result = fn(*args)
+            elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
     return best, result, random.getstate()
 

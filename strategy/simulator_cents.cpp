@@ -97,9 +97,19 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
 int play_in_cents(const CentPlan& plan, Spins& spins) {
   std::int64_t balance = plan.start;
   int level = 0;
+  // The codes known ahead are taken through a local cursor, which stays in
+  // a register; next() only runs when they are used up.
+  Spins::Window w = spins.window();
   while (balance < plan.goal_at && balance >= plan.floor_at[level]) {
-    const int code = spins.next();
-    if (code < 0) return -1;
+    int code;
+    if (w.next != w.end) [[likely]] {
+      code = *w.next++;
+    } else {
+      spins.took(w);
+      code = spins.next();
+      if (code < 0) return -1;
+      w = spins.window();
+    }
     const std::int64_t change = plan.change[level][code];
     if (change == CentPlan::kHalfway) [[unlikely]] {
       balance = street_payout_on_odd(balance - plan.rest, plan.rest);
@@ -108,6 +118,7 @@ int play_in_cents(const CentPlan& plan, Spins& spins) {
     }
     level = (level + 1) & kLevelKept[code];
   }
+  spins.took(w);
   return balance >= plan.goal_at;
 }
 

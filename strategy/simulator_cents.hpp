@@ -3,7 +3,7 @@
 //
 // With plain floats and integers of magnitude at most 2**30, every amount
 // the run computes stays below 2**34 (the loop test bounds the stake by
-// goal + max_loss), so the interpreter's doubles carry errors below 2**-17,
+// goal + max_loss), so the interpreter's doubles carry errors of a few units of 2**-18,
 // far under the 0.001 between a cent count and the nearest halfway point
 // that any step can reach. Integers that small are exact as doubles, where
 // the interpreter's integer arithmetic and mixed comparisons agree with

@@ -96,7 +96,7 @@ int Spins::slow_next() {
   if (!lease_.close()) return -1;
   if (settled_) {
     settled_ = false;
-    until_settled_spins_ = 0;
+    until_signals_ = 0;
     if (PyErr_CheckSignals() < 0) return -1;
   }
   PyObject* randint = plain_randint(module_);
@@ -113,7 +113,7 @@ int Spins::slow_next() {
     // Plain lookups and a plain generator stay as they are until code of
     // the interpreter runs again.
     settled_ = randint != nullptr;
-    until_settled_spins_ = settled_ ? kSignalInterval : 0;
+    until_signals_ = settled_ ? kSignalInterval : 0;
     return native_draw(instance.get());
   }
   Ref zero = Ref::steal(PyLong_FromLong(0));

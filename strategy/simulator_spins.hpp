@@ -4,9 +4,11 @@
 //
 // A spin is native when the lookup reaches the interpreter's own randint of
 // a plain random.Random (see simulator_generator.hpp). When both lookups are
-// plain dictionary hits on plain modules they cannot change while no code of
-// the interpreter runs, so later spins skip them ("settled") until the next
-// check for signals, which may run handlers. Any other randint is called.
+// plain dictionary hits (on modules, or objects like namespaces whose
+// attributes are their dictionary's entries) they cannot change while no
+// code of the interpreter runs, so later spins skip them ("settled") until
+// the next check for signals, which may run handlers. Any other randint is
+// called.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +62,23 @@ class Spins {
 
   // The next spin's code (see kUnpaidHit); -1 with an error set.
   int next() {
-    if (--until_settled_spins_ > 0) return draws_.next();
+    if (--until_signals_ > 0) return draws_.next();
     return slow_next();
+  }
+
+  // Spins known ahead: codes the caller may take in order without calling
+  // next(), as long as it reports how many it took (`took`) before anything
+  // else. Empty unless settled.
+  struct Window {
+    const std::uint8_t* next;
+    const std::uint8_t* end;
+  };
+  Window window() const {
+    if (!settled_) return {nullptr, nullptr};
+    return {draws_.unread(), draws_.unread_end()};
+  }
+  void took(const Window& w) {
+    if (w.end != nullptr) draws_.read_up_to(w.next);
   }
 
   // Changes whenever code of the interpreter may have run since: while it
@@ -73,13 +90,16 @@ class Spins {
   bool finish() {
     ++epoch_;
     settled_ = false;
-    until_settled_spins_ = 0;
+    until_signals_ = 0;
     draws_.sync();
     return lease_.close();
   }
 
  private:
-  static constexpr std::int64_t kSignalInterval = 1 << 16;
+  // Calls of next() between checks for signals while settled: each call
+  // takes one spin, and a caller drawing from windows calls it once per
+  // stretch of the generator's output (about 120 spins).
+  static constexpr std::int64_t kSignalInterval = 1 << 10;
 
   int slow_next();
   int native_draw(PyObject* instance);
@@ -89,8 +109,8 @@ class Spins {
   SpinDraws draws_;
   bool settled_ = false;
   std::uint64_t epoch_ = 0;
-  // Spins left before the next check for signals while settled; 0 while not.
-  std::int64_t until_settled_spins_ = 0;
+  // Calls of next() left before the next check for signals; 0 unless settled.
+  std::int64_t until_signals_ = 0;
 };
 
 }  // namespace zelvane

@@ -26,12 +26,19 @@ class SpinDraws {
   void reset() {
     next_ = count_ = 0;
     scan_ = mt_.index;
+    stretch_length_ = kFirstStretch;
   }
 
   int next() {
     if (next_ == count_) refill();
     return value_[next_++];
   }
+
+  // The values screened and not drawn yet, for a caller that draws them
+  // itself and then reports how far it got.
+  const std::uint8_t* unread() const { return value_ + next_; }
+  const std::uint8_t* unread_end() const { return value_ + count_; }
+  void read_up_to(const std::uint8_t* p) { next_ = static_cast<int>(p - value_); }
 
   // Brings the generator's index up to the draws made.
   void sync() {
@@ -45,6 +52,9 @@ class SpinDraws {
   }
 
  private:
+  // Stretches grow from a short first one (a run may take a spin or two)
+  // to a third of the block.
+  static constexpr int kFirstStretch = 16;
   static constexpr int kStretch = 208;
 
   // Screened words after the last accepted one were all rejected; a further
@@ -56,7 +66,8 @@ class SpinDraws {
         twist(mt_);
         scan_ = 0;
       }
-      const int end = std::min(scan_ + kStretch, MtState::kWords);
+      const int end = std::min(scan_ + stretch_length_, MtState::kWords);
+      stretch_length_ = std::min(2 * stretch_length_, kStretch);
       const int length = end - scan_;
       std::uint8_t bits[kStretch];
       for (int i = 0; i < length; ++i) bits[i] = temper(mt_.words[scan_ + i]) >> 26;
@@ -74,6 +85,7 @@ class SpinDraws {
   MtState& mt_;
   int scan_ = 0;     // next word to screen
   int stretch_ = 0;  // first word of the stretch that `value_` holds
+  int stretch_length_ = kFirstStretch;
   int next_ = 0;
   int count_ = 0;
   std::uint8_t value_[kStretch];

@@ -1,5 +1,6 @@
 // _zelvane_probe: the simulator's native pieces, exposed to the tests only,
 // so that each can be checked against the interpreter on its own.
+#include <cstring>
 #include <vector>
 
 #include "common/call.hpp"
@@ -73,6 +74,45 @@ PyObject* draw_sum(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
+// spins_until(randint, state, most): how many draws take the generator of
+// the recognised `randint` to the given getstate() value (None when `most`
+// are not enough); the generator itself is left as it was.
+PyObject* spins_until(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 3) return PyErr_Format(PyExc_TypeError, "spins_until(randint, state, most)");
+  const long long most = PyLong_AsLongLong(args[2]);
+  if (most == -1 && PyErr_Occurred()) return nullptr;
+  return pyx::guarded([&]() -> PyObject* {
+    Ref instance;
+    if (!recognised_randint(args[0], instance)) return nullptr;
+    if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
+    PyObject* inner = PyTuple_Check(args[1]) && PyTuple_GET_SIZE(args[1]) == 3
+                          ? PyTuple_GET_ITEM(args[1], 1)
+                          : nullptr;
+    if (inner == nullptr || !PyTuple_Check(inner) || PyTuple_GET_SIZE(inner) != 625)
+      return PyErr_Format(PyExc_ValueError, "not a state of random");
+    MtState target;
+    for (int i = 0; i < 625; ++i) {
+      const unsigned long v = PyLong_AsUnsignedLong(PyTuple_GET_ITEM(inner, i));
+      if (PyErr_Occurred()) return nullptr;
+      if (i < 624) {
+        target.words[i] = static_cast<std::uint32_t>(v);
+      } else {
+        target.index = static_cast<int>(v);
+      }
+    }
+    MtState mt;
+    if (!read_state(instance.get(), mt)) return nullptr;
+    SpinDraws spins(mt);
+    for (long long n = 0; n <= most; ++n) {
+      spins.sync();
+      if (mt.index == target.index && std::memcmp(mt.words, target.words, sizeof mt.words) == 0)
+        return PyLong_FromLongLong(n);
+      spins.next();
+    }
+    Py_RETURN_NONE;
+  });
+}
+
 // spins_are_native(module): whether the module's next spin is drawn natively.
 PyObject* spins_native(PyObject*, PyObject* module) {
   const int native = spins_are_native(module);
@@ -105,6 +145,8 @@ PyMethodDef kProbe[] = {
     {"draws", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws)), METH_FASTCALL,
      nullptr},
     {"draw_sum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_sum)),
+     METH_FASTCALL, nullptr},
+    {"spins_until", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spins_until)),
      METH_FASTCALL, nullptr},
     {"spins_are_native", spins_native, METH_O, nullptr},
     {"in_cents", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(in_cents)),

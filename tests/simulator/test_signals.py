@@ -21,17 +21,6 @@ def alarm():
     signal.signal(signal.SIGALRM, previous)
 
 
-def spins_between(probe, start, end, step=1024, most=10**8):
-    """How many randint(0, 36) (a multiple of `step`: handlers run between
-    stretches of spins) take the generator from `start` to `end`."""
-    random.setstate(start)
-    for n in range(0, most, step):
-        if random.getstate() == end:
-            return n
-        probe.draws(random.randint, step)  # the same as randint (test_generator.py)
-    return None
-
-
 @pytest.mark.parametrize("estimate", [False, True])
 def test_an_interrupted_run_leaves_the_generator_consistent(zelvane, probe, alarm, estimate):
     seen = []
@@ -50,7 +39,9 @@ def test_an_interrupted_run_leaves_the_generator_consistent(zelvane, probe, alar
             zelvane.Zelvane_Simulator(*ENDLESS)
     end = random.getstate()
     assert seen == [end]
-    assert spins_between(probe, start, end) is not None
+    # The handler saw the generator after a whole number of spins.
+    random.setstate(start)
+    assert probe.spins_until(random.randint, end, 10**9) is not None
 
 
 def test_a_handler_drawing_from_the_generator_is_seen(zelvane, alarm):
