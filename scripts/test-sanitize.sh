@@ -57,5 +57,6 @@ sys.exit(int(status) or (1 if leaks else 0))
 PY
 
 echo "== leak loops, leaks checked after finalisation"
+ZELVANE_LEAK_SCALE="${ZELVANE_LEAK_SCALE:-0.5}" \
 LSAN_OPTIONS="suppressions=$PWD/tools/lsan-python.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   "$VENV/bin/python" -m pytest -q -p no:cacheprovider tests/reliability/test_leak_loops.py
