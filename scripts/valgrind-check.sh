@@ -39,8 +39,18 @@ def ours(frame):
 
 
 found, interpreter = [], 0
-for report in glob.glob(f"{sys.argv[1]}/memcheck.*.xml"):
-    for error in ET.parse(report).getroot().iter("error"):
+def reports(folder):
+    """The reports of processes that ran Python to the end; a process forked
+    only to start another program leaves an unfinished one."""
+    for path in glob.glob(f"{folder}/memcheck.*.xml"):
+        try:
+            yield ET.parse(path).getroot()
+        except ET.ParseError:
+            continue
+
+
+for root in reports(sys.argv[1]):
+    for error in root.iter("error"):
         frames = [f for f in error.findall("./stack/frame") if ours(f)]
         if not frames:
             interpreter += 1

@@ -330,9 +330,9 @@ ENTRY_POINTS = [
                        lambda corners: first + tuple(corners))),
                reference=ref.remove_double_street),
     EntryPoint("get_corner_splits", corner_splits_calls,
-               fuzz=recipes(st.one_of(hostile.sequences(26), st.tuples(
+               fuzz=recipes(st.one_of(hostile.sequences(26), *[st.tuples(
                    st.just("list"), st.permutations(
-                       [("int", n) for n in CORNER_NUMBERS])))),
+                       [("int", n) for n in CORNER_NUMBERS]))] * 2)),
                reference=ref.get_corner_splits),
     EntryPoint("read_data_from_file", data_file_calls, rounds=500),
     # Fuzzed with a scripted table in test_fuzz_live_run.py.

@@ -23,13 +23,18 @@ def fault(kind, survived):
 
 
 def write():
+    """Adds this session's figures to the file; a later session's figure for
+    the same entry replaces an earlier one."""
     target = os.environ.get("ZELVANE_FIGURES")
     if not target:
         return
+    figures = {"fuzz_cases": {}, "leak_growth": {}, "faults": {}}
+    if os.path.exists(target):
+        with open(target) as earlier:
+            figures.update(json.load(earlier))
+    figures["fuzz_cases"].update({f"{name}: {outcome}": n
+                                  for (name, outcome), n in fuzz_cases.items()})
+    figures["leak_growth"].update(leak_growth)
+    figures["faults"].update({f"{kind}: {state}": n for (kind, state), n in faults.items()})
     with open(target, "w") as out:
-        json.dump({
-            "fuzz_cases": {f"{name}: {outcome}": n
-                           for (name, outcome), n in sorted(fuzz_cases.items())},
-            "leak_growth": dict(sorted(leak_growth.items())),
-            "faults": {f"{kind}: {state}": n for (kind, state), n in sorted(faults.items())},
-        }, out, indent=1)
+        json.dump({k: dict(sorted(v.items())) for k, v in figures.items()}, out, indent=1)

@@ -40,7 +40,7 @@ content = st.one_of(
 )
 
 text_kinds = st.one_of(
-    st.sampled_from(ANCHORS).map(lambda a: ("plain", a)),
+    *[st.sampled_from(ANCHORS).map(lambda a: ("plain", a))] * 4,
     st.text(max_size=6).map(lambda a: ("plain", a)),
     st.sampled_from(["none", "int", "bytes", "str_sub", "opaque"]).map(lambda k: (k, "B")),
 )
