@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a representative part of the test suite under valgrind's memcheck and
-# fails on any error whose stack passes through the modules' own code:
+# fails on any error that the modules' own code makes:
 # invalid reads or writes, uses of uninitialised values, bad frees, and
 # memory lost for good. The interpreter's own reports are suppressed
 # (tools/valgrind-python.supp) or, where they never touch the modules,
@@ -32,6 +32,11 @@ import sys
 import xml.etree.ElementTree as ET
 
 OURS = ("Zelvane.", "Add_strategy_Zelvane.", "_zelvane_probe.")
+# The modules' own errors stand near the top of the stack: the faulting
+# frame, or the allocation a module made through one or two interpreter
+# calls. Deeper down a module's frame only means that it was running, for
+# example importing tkinter, whose own start-up the interpreter keeps.
+NEAR = 10
 
 
 def ours(frame):
@@ -51,7 +56,7 @@ def reports(folder):
 
 for root in reports(sys.argv[1]):
     for error in root.iter("error"):
-        frames = [f for f in error.findall("./stack/frame") if ours(f)]
+        frames = [f for f in error.findall("./stack/frame")[:NEAR] if ours(f)]
         if not frames:
             interpreter += 1
             continue

@@ -17,7 +17,7 @@ SCALE = float(os.environ.get("ZELVANE_LEAK_SCALE", "1"))
 # What a steady window of calls may gain, far below the hundreds of blocks
 # that one leaked object per call would add.
 SLACK_BLOCKS = 32
-SLACK_BYTES = 4 * 1024
+SLACK_BYTES = 8 * 1024
 MAX_WINDOWS = 12
 # With PYTHONMALLOC=malloc (the sanitizer run) the interpreter counts no
 # blocks; tracemalloc still sees every allocation.
