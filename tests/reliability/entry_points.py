@@ -340,7 +340,8 @@ ENTRY_POINTS = [
     EntryPoint("Zelvane_Simulator", simulator_calls, rounds=500,
                # A run ends only when its balance can reach the goal or the
                # loss floor: a goal beyond reach, or a balance so large that a
-               # stake no longer changes it (10**30 + 20 == 10**30 in floats),
+               # stake no longer changes it (10**30 + 20 == 10**30 in floats;
+               # an integer starting balance of -10**30 with goal 5 is one),
                # keeps it going for ever, natively as in the transcription.
                fuzz=st.tuples(hostile.money(), hostile.money(high=10**6),
                               hostile.money(high=300), hostile.money(high=10**6)),
