@@ -343,7 +343,7 @@ ENTRY_POINTS = [
                # stake no longer changes it (10**30 + 20 == 10**30 in floats;
                # an integer starting balance of -10**30 with goal 5 is one),
                # keeps it going for ever, natively as in the transcription.
-               fuzz=st.tuples(hostile.money(), hostile.money(high=10**6),
+               fuzz=st.tuples(hostile.money(high=10**6), hostile.money(high=10**6),
                               hostile.money(high=300), hostile.money(high=10**6)),
                reference=sim_ref.Zelvane_Simulator),
     # Fuzzed with replaced simulators and hosts in test_fuzz_simulator.py.

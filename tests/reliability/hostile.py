@@ -295,7 +295,7 @@ def money(high=None):
         st.tuples(st.sampled_from(["int_sub", "raise_eq", "raise_hash", "mutate_eq"]),
                   st.integers(0, 36)),
         st.tuples(st.sampled_from(["float", "float_sub"]),
-                  st.floats(max_value=high) if high else floats),
-        st.tuples(st.sampled_from([c for c in sorted(CONSTANTS) if high is None or c != "inf"]),
-                  st.none()),
+                  st.floats(-high, high) if high else floats),
+        st.tuples(st.sampled_from([c for c in sorted(CONSTANTS)
+                                   if high is None or c not in ("inf", "-inf")]), st.none()),
     )
