@@ -1,8 +1,16 @@
+import os
 import sys
 
 import pytest
+from hypothesis import settings
 
 from paths import BUILD, FAKE_HOST
+
+# Fewer generated examples where every call is slow (the sanitizer run);
+# many more for a long fuzzing session.
+settings.register_profile("sanitize", max_examples=25, deadline=None)
+settings.register_profile("thorough", max_examples=5000, deadline=None)
+settings.load_profile(os.environ.get("HYPOTHESIS_PROFILE", "default"))
 
 for path in (BUILD, FAKE_HOST):
     if str(path) not in sys.path:
