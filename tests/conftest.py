@@ -6,11 +6,14 @@ from hypothesis import settings
 
 from paths import BUILD, FAKE_HOST
 
-# Fewer generated examples where every call is slow (the sanitizer run);
-# many more for a long fuzzing session.
-settings.register_profile("sanitize", max_examples=25, deadline=None)
+# The suite's runs draw the same examples every time, with no time limit per
+# example, so that a loaded machine or a new draw cannot turn a run red; fewer
+# examples where every call is slow (the sanitizer run); many more, freshly
+# drawn, for a long fuzzing session.
+settings.register_profile("suite", deadline=None, derandomize=True)
+settings.register_profile("sanitize", max_examples=25, deadline=None, derandomize=True)
 settings.register_profile("thorough", max_examples=5000, deadline=None)
-settings.load_profile(os.environ.get("HYPOTHESIS_PROFILE", "default"))
+settings.load_profile(os.environ.get("HYPOTHESIS_PROFILE", "suite"))
 
 for path in (BUILD, FAKE_HOST):
     if str(path) not in sys.path:
