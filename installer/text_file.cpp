@@ -2,28 +2,14 @@
 #include "installer/text_file.hpp"
 
 #include "common/call.hpp"
+#include "common/files.hpp"
 
 namespace installer {
 namespace {
 
+using pyx::close_file;
+using pyx::open_file;
 using pyx::Ref;
-
-Ref open_file(PyObject* path, const char* mode) {
-  Ref open = pyx::builtin<"open">();
-  Ref mode_text = open ? Ref::steal(PyUnicode_FromString(mode)) : Ref();
-  return mode_text ? pyx::call(open.get(), path, mode_text.get()) : Ref();
-}
-
-// Closes `file` as leaving a with-block would; an error already pending wins
-// over one raised by closing.
-bool close_file(PyObject* file) {
-  PyObject* pending = PyErr_GetRaisedException();
-  Ref closed = pyx::call_method<"close">(file);
-  if (pending == nullptr) return static_cast<bool>(closed);
-  PyErr_Clear();
-  PyErr_SetRaisedException(pending);
-  return false;
-}
 
 // Opens `path` in `mode`, hands the file to `use` and closes it again.
 template <typename Use>

@@ -1,6 +1,7 @@
 // The strategy data file written by the host's form: parsing and the two
 // settings it carries.
 #include "common/call.hpp"
+#include "common/files.hpp"
 #include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 
@@ -8,17 +9,6 @@ namespace zelvane {
 namespace {
 
 using pyx::Ref;
-
-// Closes `file` without losing an error already pending.
-bool close_file(PyObject* file) {
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  Ref closed = pyx::call_method<"close">(file);
-  if (type == nullptr) return static_cast<bool>(closed);
-  if (!closed) PyErr_Clear();
-  PyErr_Restore(type, value, tb);
-  return false;
-}
 
 Ref read_json(PyObject* module, PyObject* file_path) {
   Ref status = pyx::call_bound<"os", "stat">(module, file_path);
@@ -29,12 +19,10 @@ Ref read_json(PyObject* module, PyObject* file_path) {
   if (empty < 0) return Ref();
   if (empty) return Ref::none();
 
-  Ref open = pyx::builtin<"open">();
-  Ref mode = open ? Ref::steal(PyUnicode_FromString("r")) : Ref();
-  Ref file = mode ? pyx::call(open.get(), file_path, mode.get()) : Ref();
+  Ref file = pyx::open_file(file_path, "r");
   if (!file) return file;
   Ref data = pyx::call_bound<"json", "load">(module, file.get());
-  if (!close_file(file.get())) return Ref();
+  if (!pyx::close_file(file.get())) return Ref();
   return data;
 }
 

@@ -2,6 +2,7 @@
 // the money amounts, the light wait and the live graph.
 #include <initializer_list>
 
+#include "common/files.hpp"
 #include "strategy/live_state.hpp"
 #include "strategy/sequence_ops.hpp"
 
@@ -35,9 +36,8 @@ Ref join_path(const LiveRun& run, Obj head, PyObject* tail) {
 
 // open(path, "w").close(): each set of form data serves one run only.
 bool empty_file(PyObject* path) {
-  Ref open = pyx::builtin<"open">();
-  Ref file = open && name<"w">() ? pyx::call(open.get(), path, name<"w">()) : Ref();
-  return static_cast<bool>(method<"close">(file));
+  Ref file = pyx::open_file(path, "w");
+  return file && pyx::close_file(file.get());
 }
 
 Ref read_form(const LiveRun& run, PyObject* path) {
