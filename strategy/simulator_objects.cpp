@@ -41,10 +41,7 @@ Ref rounded(PyObject* a, PyObject* b) {
 }
 
 // 1 when a <op> b is true, 0 when not, -1 with an error set.
-int holds(PyObject* a, PyObject* b, int op) {
-  Ref r = Ref::steal(PyObject_RichCompare(a, b, op));
-  return r ? PyObject_IsTrue(r.get()) : -1;
-}
+int holds(PyObject* a, PyObject* b, int op) { return PyObject_RichCompareBool(a, b, op); }
 
 // The loop's test: balance < initial + goal and balance >= initial - max_loss + bet.
 int keeps_playing(PyObject* balance, PyObject* bet, PyObject* const m[4]) {
