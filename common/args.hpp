@@ -45,10 +45,7 @@ struct Signature {
     PyObject* const* kwvalues = args + nargs;
     Py_ssize_t used = 0;
     for (Py_ssize_t i = positional; i < max; ++i) {
-      Ref key = Ref::steal(PyUnicode_InternFromString(names[i]));
-      if (!key) return false;
-      Py_ssize_t at = nkw ? find_keyword(kwnames, key.get()) : -1;
-      if (at == -2) return false;
+      const Py_ssize_t at = nkw ? find_keyword(kwnames, names[i]) : -1;
       if (at >= 0) {
         out.values[i] = kwvalues[at];
         ++used;
@@ -70,18 +67,15 @@ struct Signature {
     return false;
   }
 
-  // Index of `key` among the keyword names (identity first, then equality);
-  // -1 when absent, -2 with an error set.
-  static Py_ssize_t find_keyword(PyObject* kwnames, PyObject* key) {
+  // Index of the keyword named `name`, -1 when absent. Compared by text, so
+  // no name object is made per call; a keyword that is not a string is
+  // reported by check_keywords.
+  static Py_ssize_t find_keyword(PyObject* kwnames, const char* name) {
     const Py_ssize_t n = PyTuple_GET_SIZE(kwnames);
-    for (Py_ssize_t k = 0; k < n; ++k)
-      if (PyTuple_GET_ITEM(kwnames, k) == key) return k;
     for (Py_ssize_t k = 0; k < n; ++k) {
       PyObject* candidate = PyTuple_GET_ITEM(kwnames, k);
-      if (!PyUnicode_Check(candidate)) continue;
-      int eq = PyUnicode_Compare(candidate, key) == 0;
-      if (PyErr_Occurred()) return -2;
-      if (eq) return k;
+      if (PyUnicode_Check(candidate) && PyUnicode_CompareWithASCIIString(candidate, name) == 0)
+        return k;
     }
     return -1;
   }
