@@ -1,3 +1,4 @@
+import builtins
 import contextlib
 import io
 import shutil
@@ -22,3 +23,9 @@ def page(tmp_path):
     folder = tmp_path / "pages"
     shutil.copytree(PAGES, folder)
     return folder
+
+
+@pytest.fixture
+def no_file_opened(monkeypatch):
+    """The interpreter's open fails the test if anything calls it."""
+    monkeypatch.setattr(builtins, "open", lambda *a, **k: pytest.fail("a file was opened"))

@@ -137,8 +137,7 @@ def test_only_the_exception_class_is_caught(installer, tmp_path, monkeypatch, ra
     (("p",), {"file_path": "q", "code_to_add": "k", "target_line": "t"},
      "{}() got multiple values for keyword argument 'file_path'"),
 ])
-def test_refused_calls_open_no_file(installer, monkeypatch, operation, args, kwargs, message):
-    monkeypatch.setattr(builtins, "open", lambda *a, **k: pytest.fail("a file was opened"))
+def test_refused_calls_open_no_file(installer, no_file_opened, operation, args, kwargs, message):
     with pytest.raises(TypeError) as info:
         getattr(installer, operation)(*args, **kwargs)
     assert str(info.value) == message.format(operation)

@@ -1,6 +1,5 @@
 """Marked block removal: where a block starts and where its count ends it."""
 
-import builtins
 import os
 import tempfile
 
@@ -106,8 +105,7 @@ def test_documentation_strings(installer):
     (("p",), {"file_path": "p", "start_markers": []},
      "{}() got multiple values for keyword argument 'file_path'"),
 ])
-def test_refused_calls_open_no_file(installer, monkeypatch, operation, args, kwargs, message):
-    monkeypatch.setattr(builtins, "open", lambda *a, **k: pytest.fail("a file was opened"))
+def test_refused_calls_open_no_file(installer, no_file_opened, operation, args, kwargs, message):
     with pytest.raises(TypeError) as info:
         getattr(installer, operation)(*args, **kwargs)
     assert str(info.value) == message.format(operation)
