@@ -10,7 +10,7 @@ import pytest
 from paths import ROOT
 
 SOURCES = sorted(p for folder in ("common", "strategy", "installer", "tests/probe")
-                 for p in (ROOT / folder).glob("*.[ch]pp"))
+                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 
 def clang_format():

@@ -5,12 +5,12 @@
 
 #include "common/call.hpp"
 #include "common/guard.hpp"
-#include "strategy/money_round.hpp"
-#include "strategy/simulator.hpp"
-#include "strategy/simulator_cents.hpp"
-#include "strategy/simulator_generator.hpp"
-#include "strategy/simulator_spins.hpp"
-#include "strategy/spin_draws.hpp"
+#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/simulator.hpp"
+#include "strategy/simulator/spin_draws.hpp"
+#include "strategy/simulator/spins.hpp"
 
 namespace {
 

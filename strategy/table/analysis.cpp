@@ -3,9 +3,9 @@
 
 #include "common/args.hpp"
 #include "common/guard.hpp"
-#include "strategy/corner_table.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
+#include "strategy/table/corner_table.hpp"
 
 namespace zelvane {
 namespace {

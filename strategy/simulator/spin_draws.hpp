@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "strategy/mersenne_twister.hpp"
+#include "strategy/simulator/mersenne_twister.hpp"
 
 namespace zelvane {
 

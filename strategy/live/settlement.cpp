@@ -6,7 +6,7 @@
 // number into the history.
 #include <algorithm>
 
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 
 namespace zelvane::live {
 namespace {

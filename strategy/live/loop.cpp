@@ -1,7 +1,7 @@
 // The live run's loop: the stop test before every pass, the order of one
 // pass, the first pass's intake of the table's history, and the graph point
 // recorded before chips are placed.
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
 namespace zelvane::live {

@@ -1,8 +1,8 @@
 // One simulated run: in cents where that is exact, otherwise on the
 // interpreter's objects.
 #include "common/call.hpp"
-#include "strategy/simulator.hpp"
-#include "strategy/simulator_cents.hpp"
+#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {
 

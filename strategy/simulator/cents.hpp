@@ -23,7 +23,7 @@
 #include <limits>
 
 #include "common/ref.hpp"
-#include "strategy/simulator_spins.hpp"
+#include "strategy/simulator/spins.hpp"
 
 namespace zelvane {
 

@@ -1,11 +1,11 @@
-// The simulator's run in integer cents (why this is exact: simulator_cents.hpp).
-#include "strategy/simulator_cents.hpp"
+// The simulator's run in integer cents (why this is exact: cents.hpp).
+#include "strategy/simulator/cents.hpp"
 
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "strategy/money_round.hpp"
+#include "strategy/simulator/money_round.hpp"
 
 namespace zelvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "common/files.hpp"
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
 namespace zelvane::live {

@@ -3,7 +3,7 @@
 // repeat control and only what changed since the previous spin.
 #include <vector>
 
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
 namespace zelvane::live {

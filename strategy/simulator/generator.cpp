@@ -1,6 +1,6 @@
 // Recognising the interpreter's own randint and moving the generator's state
 // between the interpreter and native code.
-#include "strategy/simulator_generator.hpp"
+#include "strategy/simulator/generator.hpp"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The end of a live run: the last graph point, the outcome, and the figures
 // handed to the host's reports and e-mail.
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 
 #ifndef ZELVANE_FROM_ADDR
 #define ZELVANE_FROM_ADDR "support@zelvane.example"

@@ -1,8 +1,8 @@
 // The simulator's run on the interpreter's objects: every amount is what the
 // interpreter's arithmetic and round(x, 2) make of the values given.
 #include "common/call.hpp"
-#include "strategy/simulator.hpp"
-#include "strategy/simulator_spins.hpp"
+#include "strategy/simulator/simulator.hpp"
+#include "strategy/simulator/spins.hpp"
 
 namespace zelvane {
 namespace {

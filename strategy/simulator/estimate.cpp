@@ -3,8 +3,8 @@
 #include "common/call.hpp"
 #include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/simulator.hpp"
-#include "strategy/simulator_cents.hpp"
+#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {
 namespace {

@@ -179,12 +179,12 @@ inline bool pause(const LiveRun& run, Obj seconds) {
 // the interpreter's error set.
 enum class SetUp { ready, process_ended, failed };
 SetUp set_up(LiveRun& run, PyObject* initial_balance, PyObject* goal, PyObject* max_loss,
-             PyObject* number);       // live_setup.cpp
-bool play(LiveRun& run);              // live_loop.cpp
-bool choose_positions(LiveRun& run);  // live_choice.cpp
-bool place_bets(LiveRun& run);        // live_placement.cpp
-bool settle(LiveRun& run);            // live_settlement.cpp
-bool report(LiveRun& run);            // live_report.cpp
+             PyObject* number);       // setup.cpp
+bool play(LiveRun& run);              // loop.cpp
+bool choose_positions(LiveRun& run);  // choice.cpp
+bool place_bets(LiveRun& run);        // placement.cpp
+bool settle(LiveRun& run);            // settlement.cpp
+bool report(LiveRun& run);            // report.cpp
 
 // The stop lines shared by the loop test and the final classification.
 Ref loss_floor(const LiveRun& run);      // (initial_balance - max_loss) + r(bet_amount)

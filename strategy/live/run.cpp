@@ -3,7 +3,7 @@
 #include "common/args.hpp"
 #include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/live_state.hpp"
+#include "strategy/live/state.hpp"
 
 namespace zelvane {
 namespace {

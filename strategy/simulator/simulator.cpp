@@ -1,5 +1,5 @@
 // Zelvane_Simulator: one money-management run on random spins.
-#include "strategy/simulator.hpp"
+#include "strategy/simulator/simulator.hpp"
 
 #include "common/args.hpp"
 #include "common/guard.hpp"

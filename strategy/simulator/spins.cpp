@@ -1,5 +1,5 @@
 // Looking up, drawing and classifying the simulator's spins.
-#include "strategy/simulator_spins.hpp"
+#include "strategy/simulator/spins.hpp"
 
 #include "common/call.hpp"
 

@@ -3,7 +3,7 @@
 // same.
 //
 // A spin is native when the lookup reaches the interpreter's own randint of
-// a plain random.Random (see simulator_generator.hpp). When both lookups are
+// a plain random.Random (see generator.hpp). When both lookups are
 // plain dictionary hits (on modules, or objects like namespaces whose
 // attributes are their dictionary's entries) they cannot change while no
 // code of the interpreter runs, so later spins skip them ("settled") until
@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "common/ref.hpp"
-#include "strategy/simulator_generator.hpp"
-#include "strategy/spin_draws.hpp"
+#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/spin_draws.hpp"
 
 namespace zelvane {
 
