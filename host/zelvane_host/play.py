@@ -13,7 +13,9 @@ from .progress import Progress
 from .reconcile import by_cause, reconcile
 from .session import close_session, open_session
 from .table import TableSettings
+from .stops import Figures, first_stop
 from .transcript import Transcript
+from .wording import amount, count
 
 FROM_VERSION = "stand-in"
 
@@ -33,14 +35,16 @@ def smtp_settings(args):
                         security=security)
 
 
-def play(args, out):
+def play(args, out, progress_bar=True):
+    """One live run and its summary; `progress_bar` False keeps a --quiet run
+    from drawing its own bar (a caller drawing one for many runs)."""
     zelvane = modules.load("Zelvane", ("Zelvane_Strategy",))
     clock = RealClock() if args.realtime else VirtualClock()
     session = open_session(data_dir=args.data_dir, settings=table_settings(args), clock=clock,
                            smtp=smtp_settings(args), show_window=not args.no_window)
     transcript_path = os.path.join(session.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
-    progress = Progress("spins", stream=None) if args.quiet else None
+    progress = Progress("spins") if args.quiet and progress_bar else None
     first_stake = round(args.starting_corners * args.base_unit, 2)
     transcript = Transcript(transcript_path, session, out, args.starting_corners, first_stake,
                             echo=args.echo, spin_lines=not args.quiet and not args.echo,
@@ -50,9 +54,10 @@ def play(args, out):
     if not args.realtime:
         zelvane.time = as_time_module(clock)
     print(f"Playing {args.casino} {args.table} ({args.currency}), seed {args.seed}: "
-          f"bankroll {args.bankroll}, goal {args.goal}, max loss {args.max_loss}, "
-          f"base unit {args.base_unit}, {args.starting_corners} starting corner(s), "
-          f"coverage {args.coverage}", file=out, flush=True)
+          f"bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, "
+          f"max loss {amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
+          f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}",
+          file=out, flush=True)
     try:
         with transcript, contextlib.redirect_stdout(transcript):
             zelvane.Zelvane_Strategy(args.casino, args.table, args.currency, args.base_unit,
@@ -69,6 +74,17 @@ def play(args, out):
     return summary
 
 
+def stop_sentence(session, transcript, args, balance):
+    """The test that ended the run, asked again on its final figures."""
+    if balance is None:
+        return None
+    figures = Figures(bankroll=args.bankroll, goal=args.goal, max_loss=args.max_loss,
+                      balance=balance, stake=float(transcript.announced),
+                      corner_max=session.table.max_bets()[3])
+    stop = first_stop(figures)
+    return stop.why(figures, "next") if stop else None
+
+
 def summarise(session, transcript, clock, args):
     records = session.records
     record = records.saved_records[-1] if records.saved_records else None
@@ -80,6 +96,7 @@ def summarise(session, transcript, clock, args):
     return {
         "run": session.run_id,
         "outcome": record[7] if record else None,
+        "stop": stop_sentence(session, transcript, args, strategy_balance),
         "spins": spins,
         "time": record[8] if record else None,
         "strategy_balance": strategy_balance,
@@ -97,31 +114,44 @@ def summarise(session, transcript, clock, args):
     }
 
 
+def mail_line(mail):
+    if mail is None:
+        return "not sent"
+    return f"sent to {mail.where}" if mail.how == "smtp" else mail.where
+
+
+def shown(value):
+    return "none" if value is None else amount(value)
+
+
 def print_summary(s, out):
+    outcome = f"Outcome: {s['outcome']} after {count(s['spins'], 'spin')} ({s['time']} at the table)"
+    if s["stop"]:
+        outcome += f"; stopped: {s['stop']}"
     lines = [
         "",
-        f"Outcome: {s['outcome']} after {s['spins']} spins ({s['time']} at the table)",
-        f"Final balance, strategy's bookkeeping: {s['strategy_balance']}",
-        f"Final balance, table ledger:           {s['table_balance']}",
-        f"Difference (table - strategy):         {s['difference']}",
+        outcome,
+        f"Final balance, strategy's bookkeeping: {shown(s['strategy_balance'])}",
+        f"Final balance, table ledger:           {shown(s['table_balance'])}",
+        f"Difference (table - strategy):         {shown(s['difference'])}",
     ]
     explained = sum((d.amount for d in s["differences"]), Decimal(0))
     if s["difference"] is not None and explained != s["difference"]:
-        lines.append(f"  of which not traced to a spin:        {s['difference'] - explained}")
-    for cause, (count, amount) in by_cause(s["differences"]).items():
-        lines.append(f"  {amount:>9} over {count} spin(s): {cause}")
+        lines.append(f"  of which not traced to a spin:        "
+                     f"{amount(s['difference'] - explained)}")
+    for cause, (spins, total) in by_cause(s["differences"]).items():
+        lines.append(f"  {amount(total):>9} over {count(spins, 'spin')}: {cause}")
     if s["refusals"]:
-        lines.append(f"Chips the table refused: {len(s['refusals'])} "
+        lines.append(f"Chips the table refused: {len(s['refusals']):,} "
                      f"(first: {s['refusals'][0].action}, {s['refusals'][0].reason})")
     mail = s["mail"]
     lines += [
         f"Run record:  {s['record']} (run {s['run']})",
         f"Balances:    {s['balances']}",
         f"Transcript:  {s['transcript']}",
-        f"E-mail:      {'sent to ' + mail.where if mail and mail.how == 'smtp' else mail.where if mail else 'not sent'}",
+        f"E-mail:      {mail_line(mail)}",
     ]
     if mail and mail.note:
         lines.append(f"             {mail.note}")
     lines.append(f"Plot:        {s['plot'] or 'none (graph off)'}")
     print("\n".join(lines), file=out, flush=True)
-

@@ -1,10 +1,39 @@
-"""A one-line progress bar on standard error, drawn only on a terminal."""
+"""A one-line progress bar on standard error, drawn only on a terminal, with
+the time left once a total is known; and, for a long job, one line saying
+how long it is likely to take, timed on its first steps."""
 import sys
 import time
 
+# A job is timed for this long (or until it is done) before its length is told.
+SAMPLE_SECONDS = 1.0
+
+
+def duration(seconds):
+    """A length of time as a person says it: 40 seconds, 37 minutes, 2 hours 5 minutes."""
+    seconds = round(seconds)
+    if seconds < 90:
+        return f"{seconds} seconds"
+    minutes = round(seconds / 60)
+    if minutes < 90:
+        return f"{minutes} minutes"
+    hours, minutes = divmod(minutes, 60)
+    return f"{hours} hours {minutes} minutes" if minutes else f"{hours} hours"
+
+
+def clock_time(seconds):
+    """Time left on the bar: 0:42, 36:05, 1:02:03."""
+    seconds = max(0, round(seconds))
+    hours, rest = divmod(seconds, 3600)
+    minutes, seconds = divmod(rest, 60)
+    return f"{hours}:{minutes:02d}:{seconds:02d}" if hours else f"{minutes}:{seconds:02d}"
+
 
 class Progress:
-    def __init__(self, label, total=None, stream=None, width=30):
+    """`announce_over`: when the job looks like taking longer than this many
+    seconds, say so once, after the first SAMPLE_SECONDS of it."""
+
+    def __init__(self, label, total=None, stream=None, width=30, announce_over=None,
+                 clock=time.monotonic):
         self.label = label
         self.total = total
         self.stream = stream or sys.stderr
@@ -12,24 +41,54 @@ class Progress:
         self.done = 0
         self.note = ""
         self.live = hasattr(self.stream, "isatty") and self.stream.isatty()
-        self._drawn_at = 0.0
+        self.announce_over = announce_over
+        self.clock = clock
+        self.started = clock()
+        self._drawn_at = float("-inf")
+        self._sampled = announce_over is None or not total
 
     def advance(self, steps=1, note=None):
         self.done += steps
         if note is not None:
             self.note = note
-        now = time.monotonic()
+        now = self.clock()
+        if not self._sampled:
+            self._announce(now)
         if self.live and now - self._drawn_at >= 0.05:
             self._drawn_at = now
             self._draw()
+
+    def left(self, now=None):
+        """Seconds still to go at the pace so far, or None before any step."""
+        if not self.total or not self.done:
+            return None
+        elapsed = (self.clock() if now is None else now) - self.started
+        return elapsed / self.done * (self.total - self.done)
+
+    def _announce(self, now):
+        elapsed = now - self.started
+        if elapsed < SAMPLE_SECONDS and self.done < self.total:
+            return
+        self._sampled = True
+        expected = elapsed / self.done * self.total
+        if expected > self.announce_over:
+            each = elapsed / self.done
+            line = (f"This will likely take about {duration(expected)} "
+                    f"({self.total:,} {self.label} at {each:.3g} s each, "
+                    f"timed on the first {self.done:,})")
+            self.stream.write(("\r\x1b[K" if self.live else "") + line + "\n")
+            self.stream.flush()
 
     def _draw(self):
         if self.total:
             filled = min(self.width, self.width * self.done // self.total)
             bar = "#" * filled + "-" * (self.width - filled)
-            text = f"{self.label} [{bar}] {self.done}/{self.total}"
+            text = f"{self.label} [{bar}] {self.done:,}/{self.total:,}"
+            left = self.left()
+            if left is not None and self.done < self.total:
+                text += f" ETA {clock_time(left)}"
         else:
-            text = f"{self.label} {self.done}"
+            text = f"{self.label} {self.done:,}"
         self.stream.write(f"\r{text} {self.note}\x1b[K")
         self.stream.flush()
 

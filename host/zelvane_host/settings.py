@@ -7,19 +7,26 @@ from email.utils import parseaddr
 
 from .money import to_number
 
+LARGEST = Decimal("1e9")
+
 
 def money(text):
     """A positive amount with at most two decimals, as the host's number."""
     try:
         value = Decimal(text)
     except InvalidOperation:
-        raise argparse.ArgumentTypeError(f"{text!r} is not an amount") from None
-    if not value.is_finite() or value <= 0:
+        value = Decimal("nan")
+    if value.is_nan():
+        raise argparse.ArgumentTypeError(f"{text!r} is not an amount")
+    if not value.is_finite():
+        raise argparse.ArgumentTypeError(f"{text!r} must be a finite amount")
+    if value <= 0:
         raise argparse.ArgumentTypeError(f"{text!r} must be above 0")
+    if value > LARGEST:
+        raise argparse.ArgumentTypeError(f"{text!r} is more than the largest amount, "
+                                         f"{LARGEST:,.2f}")
     if value != value.quantize(Decimal("0.01")):
         raise argparse.ArgumentTypeError(f"{text!r} has more than two decimals")
-    if value > Decimal("1e9"):
-        raise argparse.ArgumentTypeError(f"{text!r} is too large")
     return to_number(value)
 
 

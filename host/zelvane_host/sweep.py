@@ -7,6 +7,7 @@ from decimal import Decimal
 
 from .progress import Progress
 from .reconcile import by_cause
+from .wording import amount, count
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -26,13 +27,15 @@ def run_settings(n):
             "--quiet", "--no-graph"]
 
 
-def sweep(runs, data_dir, parser):
+def sweep(runs, data_dir):
+    from .cli import build_parser
     from .play import play
+    parser = build_parser()
     results = []
     with Progress("runs", runs) as progress:
         for n in range(runs):
             args = parser.parse_args(run_settings(n) + ["--data-dir", data_dir])
-            summary = play(args, io.StringIO())
+            summary = play(args, io.StringIO(), progress_bar=False)
             traced = sum((d.amount for d in summary["differences"]), Decimal(0))
             results.append({"settings": run_settings(n)[1:-2], "outcome": summary["outcome"],
                             "spins": summary["spins"], "difference": summary["difference"],
@@ -51,22 +54,23 @@ def report(results, out):
             causes[cause] = (runs + 1, total_spins + spins, total + amount)
     agree = sum(1 for r in results if r["difference"] == 0)
     untraced = [r for r in results if r["untraced"] != 0]
-    print(f"{len(results)} runs: " + ", ".join(f"{k} {v}" for k, v in sorted(outcomes.items())),
-          file=out)
-    print(f"table ledger and strategy agree in {agree} runs; "
-          f"{len(results) - agree} differ", file=out)
+    print(f"{count(len(results), 'run')}: "
+          + ", ".join(f"{k} {v:,}" for k, v in sorted(outcomes.items())), file=out)
+    print(f"table ledger and strategy agree in {count(agree, 'run')}; "
+          f"{len(results) - agree:,} differ", file=out)
     for cause, (runs, spins, total) in sorted(causes.items()):
-        print(f"  {total:>10} in {runs} runs, {spins} spins: {cause}", file=out)
+        print(f"  {amount(total):>10} in {count(runs, 'run')}, {count(spins, 'spin')}: {cause}",
+              file=out)
     if untraced:
         for r in untraced:
-            print(f"  untraced {r['untraced']}: {' '.join(r['settings'])}", file=out)
+            print(f"  untraced {amount(r['untraced'])}: {' '.join(r['settings'])}", file=out)
     else:
         print("every difference is traced to its cause", file=out)
     return not untraced
 
 
-def main(args, parser, out):
+def main(args, out):
     if args.data_dir:
-        return report(sweep(args.runs, args.data_dir, parser), out)
+        return report(sweep(args.runs, args.data_dir), out)
     with tempfile.TemporaryDirectory() as scratch:
-        return report(sweep(args.runs, scratch, parser), out)
+        return report(sweep(args.runs, scratch), out)

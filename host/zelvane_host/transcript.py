@@ -4,6 +4,7 @@ import io
 
 from .money import to_money
 from .reconcile import Spin
+from .wording import amount
 
 BALANCE = "Balance after result check is "
 STAKE = "The next bet amount is "
@@ -69,7 +70,7 @@ class Transcript(io.TextIOBase):
         self.spins.append(spin)
         self.level, self.stake = level, self.announced
         if self.progress:
-            self.progress.advance(1, f"balance {self.balance}")
+            self.progress.advance(1, f"balance {amount(self.balance)}")
         if self.spin_lines:
             self.out.write(self._spin_line(len(self.spins), spin, level) + "\n")
             self.out.flush()
@@ -81,6 +82,6 @@ class Transcript(io.TextIOBase):
             head = f"spin {n:>4}  no result read"
         else:
             head = (f"spin {n:>4}  number {played.number:>2}  level {spin.level:>2} -> {after:<2}  "
-                    f"staked {played.staked:>8}  returned {played.returned:>8}")
-        return (f"{head}  table {table:>9}  strategy {spin.balance:>9}  "
-                f"next stake {self.stake}")
+                    f"staked {amount(played.staked):>8}  returned {amount(played.returned):>8}")
+        return (f"{head}  table {amount(table):>9}  strategy {amount(spin.balance):>9}  "
+                f"next stake {amount(self.stake)}")

@@ -3,6 +3,8 @@ module there binds the stand-in as its host, whatever this process holds."""
 import csv
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -12,7 +14,7 @@ HOST = ROOT / "host"
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
 
 
-def run_cli(*argv, cwd, env=None, timeout=240):
+def cli_env(env=None):
     pythonpath = os.pathsep.join(p for p in (str(HOST), os.environ.get("PYTHONPATH")) if p)
     environment = dict(os.environ, PYTHONPATH=pythonpath, ZELVANE_BUILD_DIR=str(BUILD),
                        MPLBACKEND="Agg")
@@ -20,8 +22,21 @@ def run_cli(*argv, cwd, env=None, timeout=240):
                  "ZELVANE_SMTP_PORT", "ZELVANE_SMTP_PASSWORD", "ZELVANE_DATA_DIR"):
         environment.pop(name, None)
     environment.update(env or {})
-    return subprocess.run([sys.executable, "-m", "zelvane_host", *map(str, argv)], cwd=cwd,
-                          env=environment, capture_output=True, text=True, timeout=timeout)
+    return environment
+
+
+def cli_command(*argv):
+    return [sys.executable, "-m", "zelvane_host", *map(str, argv)]
+
+
+def run_cli(*argv, cwd, env=None, timeout=240, unprivileged=False):
+    """The command line in its own process; `unprivileged`: with file
+    permissions holding for it even when the suite runs as root."""
+    command = cli_command(*argv)
+    if unprivileged:
+        command = without_override(command)
+    return subprocess.run(command, cwd=cwd, env=cli_env(env), capture_output=True, text=True,
+                          timeout=timeout)
 
 
 def summary_value(stdout, label):
@@ -42,3 +57,15 @@ def has_entry_point(name):
             p for p in (str(BUILD), str(HOST), os.environ.get("PYTHONPATH")) if p)),
         capture_output=True, text=True)
     return probe.stdout.strip() == "True"
+
+
+def without_override(argv):
+    """`argv` run so that file permissions hold for it: as root, through
+    capsh with root's override of them dropped."""
+    if os.geteuid() != 0:
+        return list(map(str, argv))
+    capsh = shutil.which("capsh")
+    if capsh is None:
+        raise AssertionError("capsh is missing: install libcap2-bin (scripts/test.sh does)")
+    return [capsh, "--drop=cap_dac_override,cap_dac_read_search", "--", "-c",
+            shlex.join(["exec", *map(str, argv)])]

@@ -5,7 +5,7 @@ from pathlib import Path
 
 import pytest
 
-from zelvane_host.cli import main
+from zelvane_host.cli import build_parser, main
 
 HOST = Path(__file__).resolve().parents[2] / "host"
 
@@ -14,11 +14,13 @@ HOST = Path(__file__).resolve().parents[2] / "host"
     (["play", "--bankroll", "-5"], "--bankroll: '-5' must be above 0"),
     (["play", "--bankroll", "ten"], "--bankroll: 'ten' is not an amount"),
     (["play", "--base-unit", "0.001"], "--base-unit: '0.001' has more than two decimals"),
-    (["play", "--goal", "nan"], "--goal: 'nan' must be above 0"),
+    (["play", "--goal", "nan"], "--goal: 'nan' is not an amount"),
+    (["play", "--bankroll", "inf"], "--bankroll: 'inf' must be a finite amount"),
+    (["estimate", "--goal=-Infinity"], "--goal: '-Infinity' must be a finite amount"),
+    (["play", "--bankroll", "1e30"], "--bankroll: '1e30' is more than the largest amount"),
     (["play", "--starting-corners", "4"], "--starting-corners: 4 must be from 1 to 3"),
     (["play", "--coverage", "27"], "--coverage: invalid choice: 27"),
     (["play", "--seed", "-1"], "--seed: -1 must be at least 0"),
-    (["play", "--max-loss", "300"], "--max-loss 300 is more than the bankroll 200"),
     (["play", "--casino", "Stake_us"], "does not play at Stake_us"),
     (["play", "--to", "someone"], "--to: 'someone' is not a plain e-mail address"),
     (["play", "--to", "a@b.c\nBcc: x@y.z"], "is not a plain e-mail address"),
@@ -26,7 +28,6 @@ HOST = Path(__file__).resolve().parents[2] / "host"
     (["play", "--smtp-user", "me"], "--smtp-user needs --smtp-host"),
     (["play", "--betting-seconds", "4"], "--betting-seconds: '4' must be from 5 to 3600"),
     (["play", "--spin-seconds", "x"], "--spin-seconds: 'x' is not a number of seconds"),
-    (["estimate", "--max-loss", "500"], "--max-loss 500 is more than the bankroll"),
     (["best-unit", "--goal", "0"], "--goal: '0' must be above 0"),
     (["install"], "the following arguments are required: DIR"),
     (["install", "/nonexistent/pages"], "/nonexistent/pages is not a folder"),
@@ -38,6 +39,60 @@ def test_bad_settings_exit_2_with_a_message(argv, message, capsys):
     err = capsys.readouterr().err
     assert exit_.value.code == 2
     assert message in err and "Traceback" not in err
+
+
+SHARED = [
+    (["--max-loss", "300"], ["play", "estimate", "best-unit"],
+     "--max-loss 300.00 is more than the default bankroll 200.00"),
+    (["--bankroll", "1"], ["play", "estimate", "best-unit"],
+     "the default max loss 100.00 is more than --bankroll 1.00"),
+    (["--base-unit", "300"], ["play", "estimate"],
+     "--base-unit 300.00 is more than the default bankroll 200.00"),
+    (["--base-unit", "2500", "--bankroll", "2000", "--max-loss", "2000"], ["play", "estimate"],
+     "--base-unit 2,500.00 is more than --bankroll 2,000.00"),
+]
+
+
+@pytest.mark.parametrize("options, command, message", [
+    (options, command, message) for options, commands, message in SHARED for command in commands])
+def test_combinations_are_checked_alike_in_each_command(options, command, message, capsys):
+    """Every command that takes the settings refuses them with the same
+    message, in its own usage, blaming only what the user typed."""
+    with pytest.raises(SystemExit) as exit_:
+        main([command, *options])
+    err = capsys.readouterr().err
+    assert exit_.value.code == 2
+    assert err.startswith(f"usage: zelvane {command} ")
+    assert err.splitlines()[-1] == f"zelvane {command}: error: {message}"
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--base-unit", "150"],
+     "the run cannot start: the first stake 150.00 would take the balance 200.00 below the "
+     "loss floor 100.00 (1 starting corner (the default) × --base-unit 150.00; the default "
+     "bankroll 200.00 less the default max loss 100.00)"),
+    (["--starting-corners", "3", "--base-unit", "40", "--max-loss", "110"],
+     "the run cannot start: the first stake 120.00 would take the balance 200.00 below the "
+     "loss floor 90.00"),
+    (["--straight-max", "1", "--base-unit", "30", "--max-loss", "200"],
+     "the run cannot start: the per-corner share 5.00 of the first stake 30.00 is above the "
+     "table's corner maximum 4.00 (1 starting corner (the default) × --base-unit 30.00; "
+     "four times --straight-max 1.00)"),
+])
+def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, tmp_path,
+                                                            capsys):
+    data = tmp_path / "data"
+    with pytest.raises(SystemExit) as exit_:
+        main(["play", "--data-dir", str(data), *options])
+    assert exit_.value.code == 2
+    assert capsys.readouterr().err.splitlines()[-1].startswith(f"zelvane play: error: {message}")
+    assert not data.exists()
+
+
+def test_a_stake_that_just_fits_is_no_problem(tmp_path):
+    from zelvane_host import checks
+    args = build_parser().parse_args(["play", "--base-unit", "100", "--data-dir", str(tmp_path)])
+    assert checks.problems(args) == []
 
 
 def test_install_needs_both_page_files(tmp_path, capsys):

@@ -1,6 +1,8 @@
 """End-to-end runs of the command line against the built strategy module."""
 import email
 import json
+import re
+import subprocess
 from decimal import Decimal
 from email import policy
 from pathlib import Path
@@ -8,7 +10,7 @@ from pathlib import Path
 import pytest
 from aiosmtpd.controller import Controller
 
-from cli_runs import has_entry_point, records, run_cli, summary_value
+from cli_runs import ROOT, cli_env, has_entry_point, records, run_cli, summary_value
 from test_reports import free_port
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
@@ -28,12 +30,16 @@ def play(tmp_path, *options, env=None):
     return done.stdout, data
 
 
+def money(text):
+    return Decimal(text.replace(",", ""))
+
+
 def check_books(stdout):
     """The ledger and the strategy agree, or every difference has its cause."""
     assert "not traced to a spin" not in stdout
-    difference = Decimal(summary_value(stdout, "Difference (table - strategy)"))
-    causes = [line for line in stdout.splitlines() if " over " in line and "spin(s):" in line]
-    traced = sum(Decimal(line.split()[0]) for line in causes)
+    difference = money(summary_value(stdout, "Difference (table - strategy)"))
+    causes = [line for line in stdout.splitlines() if re.search(r" over [\d,]+ spins?: ", line)]
+    traced = sum(money(line.split()[0]) for line in causes)
     assert traced == difference
     return difference, causes
 
@@ -49,7 +55,7 @@ def test_play_each_setting(tmp_path, corners, coverage):
     assert outcome in ("Won", "Lost", "Table Limit", "Tied")
     (record,) = records(data)
     assert record["result"] == outcome and record["strategy"] == "Zelvane"
-    assert Decimal(record["final_balance"]) == Decimal(
+    assert Decimal(record["final_balance"]) == money(
         summary_value(stdout, "Final balance, strategy's bookkeeping"))
     spin_lines = [l for l in stdout.splitlines() if l.startswith("spin ")]
     assert len(spin_lines) == int(summary_value(stdout, "Outcome").split()[2])
@@ -68,21 +74,24 @@ def test_play_each_setting(tmp_path, corners, coverage):
 
 
 @live_run
-@pytest.mark.parametrize("options, outcome", [
-    (("--goal", 5, "--max-loss", 150), "Won"),
-    (("--goal", 1000, "--max-loss", 30), "Lost"),
-    (("--goal", 1000, "--max-loss", 190, "--straight-max", 1), "Table Limit"),
-    (("--max-loss", 0.5), "Tied"),  # the first stake is already over the loss floor
+@pytest.mark.parametrize("options, outcome, stop", [
+    (("--seed", 11, "--goal", 5, "--max-loss", 150), "Won",
+     "the balance 211.00 reached the goal 205.00"),
+    (("--seed", 11, "--goal", 1000, "--max-loss", 30), "Lost",
+     r"the next stake [\d.]+ would take the balance [\d.]+ below the loss floor 170.00"),
+    (("--seed", 11, "--goal", 1000, "--max-loss", 190, "--straight-max", 1), "Table Limit",
+     r"the per-corner share [\d.]+ of the next stake [\d.]+ is above the table's corner "
+     r"maximum 4.00"),
+    # Lost with the balance above the floor: the reason is the next stake.
+    (("--seed", 3, "--starting-corners", 2, "--coverage", 28, "--bankroll", 500, "--goal", 100),
+     "Lost", "the next stake 84.00 would take the balance 460.00 below the loss floor 400.00"),
 ])
-def test_run_ends_on_each_stop_rule(tmp_path, options, outcome):
-    stdout, data = play(tmp_path, "--seed", 11, "--bankroll", 200, *options)
-    assert summary_value(stdout, "Outcome").startswith(outcome + " ")
+def test_run_ends_on_each_stop_rule_and_names_it(tmp_path, options, outcome, stop):
+    stdout, data = play(tmp_path, "--bankroll", 200, *options)
+    line = summary_value(stdout, "Outcome")
+    assert line.startswith(outcome + " ")
+    assert re.search(f"; stopped: {stop}$", line), line
     assert records(data)[0]["result"] == outcome
-    final = Decimal(summary_value(stdout, "Final balance, strategy's bookkeeping"))
-    if outcome == "Won":
-        assert final >= 205
-    if outcome == "Lost":
-        assert final < 200
     check_books(stdout)
 
 
@@ -153,7 +162,7 @@ def test_reconcile_200_runs_across_all_settings(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
     assert "every difference is traced to its cause" in done.stdout
     assert "200 runs:" in done.stdout
-    causes = [l for l in done.stdout.splitlines() if " runs, " in l and " spins: " in l]
+    causes = [l for l in done.stdout.splitlines() if re.search(r" runs?, [\d,]+ spins?: ", l)]
     # The strategy books hits from level 8 on as if a second and third split
     # were on the table; with coverage 26 or 28 they are not.
     for line in causes:
@@ -172,25 +181,45 @@ def test_estimate_and_best_unit(tmp_path):
     done = run_cli("estimate", "--seed", 1, "--goal", 20, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert "Please wait while calculating the probability ..." in done.stdout
-    assert "% of 1000 simulated runs" in done.stdout
+    assert "% of 1,000 simulated runs" in done.stdout
     again = run_cli("estimate", "--seed", 1, "--goal", 20, cwd=tmp_path)
     assert again.stdout == done.stdout
     best = run_cli("best-unit", "--seed", 1, "--max-loss", 0.3, "--goal", 20, cwd=tmp_path)
     assert best.returncode == 0, best.stderr
-    assert "Best base unit of 0.1, 0.2, 0.5, 1, 2, 5: 0." in best.stdout
+    assert "Best base unit of 0.10, 0.20, 0.50, 1.00, 2.00, 5.00: 0." in best.stdout
 
 
-def test_install_into_a_page_folder(tmp_path):
-    pages = tmp_path / "pages"
-    pages.mkdir()
-    for name in ("index.html", "scripts.js"):
-        (pages / name).write_bytes((Path(__file__).parents[2] / "host" / "pages" / name)
-                                   .read_bytes())
-    done = run_cli("install", pages, cwd=tmp_path)
+@estimates
+def test_an_estimate_whose_runs_cannot_start_says_why(tmp_path):
+    done = run_cli("estimate", "--base-unit", 10, "--bankroll", 500, "--max-loss", 150,
+                   cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    assert "added 1 menu entry(ies)" in done.stdout
-    assert '<option value="Zelvane">Zelvane</option>' in (pages / "index.html").read_text()
-    assert "function toggleZelvaneOptions()" in (pages / "scripts.js").read_text()
+    assert done.stdout.splitlines()[-2:] == [
+        "Goal of 50.00 reached in 0.0% of 1,000 simulated runs (base unit 10.00, bankroll "
+        "500.00, max loss 150.00)",
+        "  no simulated run can play a spin: the stake at rest 200.00 (20 × base unit 10.00) "
+        "is more than the max loss 150.00"]
+
+
+# The sanitizer run's settings: the script runs the plain build.
+SANITIZER_SETTINGS = ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                      "PYTHONMALLOC", "ZELVANE_BUILD_DIR")
+
+
+@live_run
+def test_paths_given_to_the_script_are_the_callers(tmp_path):
+    env = {k: v for k, v in cli_env().items() if k not in SANITIZER_SETTINGS}
+    (tmp_path / "pg").mkdir()
+    for name in ("index.html", "scripts.js"):
+        (tmp_path / "pg" / name).write_bytes((ROOT / "host" / "pages" / name).read_bytes())
+    script = ROOT / "scripts" / "zelvane.sh"
+    for argv in (["install", "pg"],
+                 ["play", "--data-dir", "mydata", "--goal", 5, "--quiet", "--no-graph"]):
+        done = subprocess.run([script, *map(str, argv)], cwd=tmp_path, env=env,
+                              capture_output=True, text=True, timeout=600)
+        assert done.returncode == 0, done.stderr
+    assert "Zelvane" in (tmp_path / "pg" / "index.html").read_text()
+    assert len(records(tmp_path / "mydata")) == 1
 
 
 @live_run
@@ -201,4 +230,4 @@ def test_realtime_keeps_real_pauses(tmp_path):
                      "--goal", 1)
     # The intake waits out one whole round, the first bet another.
     assert time.monotonic() - started >= 2 * 7
-    assert summary_value(stdout, "Outcome").startswith("Won after 1 spins")
+    assert summary_value(stdout, "Outcome").startswith("Won after 1 spin ")

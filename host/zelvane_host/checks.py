@@ -1,0 +1,101 @@
+"""Settings that are bad only together, one table for every command. A
+message names the settings as the user gave them, and says "the default"
+for one the user never typed, so that no one is told to change what they
+did not set."""
+import os
+from dataclasses import dataclass
+
+from . import stops
+from .wording import amount, count
+
+# dest -> (option, what the user calls it, how its value is written)
+SETTINGS = {
+    "bankroll": ("--bankroll", "bankroll", amount),
+    "goal": ("--goal", "goal", amount),
+    "max_loss": ("--max-loss", "max loss", amount),
+    "base_unit": ("--base-unit", "base unit", amount),
+    "straight_max": ("--straight-max", "straight-up maximum", amount),
+    "starting_corners": ("--starting-corners", "starting corners", str),
+}
+
+
+def given(args, dest):
+    return dest in getattr(args, "given", ())
+
+
+def setting(args, dest):
+    """'--max-loss 300.00' when the user typed it, else 'the default max loss 100.00'."""
+    option, label, show = SETTINGS[dest]
+    value = show(getattr(args, dest))
+    return f"{option} {value}" if given(args, dest) else f"the default {label} {value}"
+
+
+def corner_max(args):
+    return args.straight_max * 4
+
+
+def first_stake(args):
+    return round(args.starting_corners * args.base_unit, 2)
+
+
+def start_figures(args):
+    """The figures of a live run's first loop test."""
+    return stops.Figures(bankroll=args.bankroll, goal=args.goal, max_loss=args.max_loss,
+                         balance=round(args.bankroll, 2), stake=first_stake(args),
+                         corner_max=corner_max(args))
+
+
+# Where the figures of a stop come from, to name the settings behind them.
+STOP_SOURCES = {
+    "loss floor": lambda a: f"{setting(a, 'bankroll')} less {setting(a, 'max_loss')}",
+    "goal": lambda a: f"{setting(a, 'bankroll')} plus {setting(a, 'goal')}",
+    "table limit": lambda a: f"four times {setting(a, 'straight_max')}",
+}
+
+
+def cannot_start(args):
+    figures = start_figures(args)
+    stop = stops.first_stop(figures)
+    if stop is None:
+        return None
+    corners = count(args.starting_corners, "starting corner")
+    default = "" if given(args, "starting_corners") else " (the default)"
+    stake = f"{corners}{default} × {setting(args, 'base_unit')}"
+    return (f"the run cannot start: {stop.why(figures, 'first')} ({stake}; "
+            f"{STOP_SOURCES[stop.name](args)})")
+
+
+@dataclass(frozen=True)
+class Rule:
+    commands: tuple
+    problem: object  # args -> message, or None when the settings agree
+
+
+MONEY_COMMANDS = ("play", "estimate", "best-unit")
+UNIT_COMMANDS = ("play", "estimate")
+
+RULES = (
+    Rule(MONEY_COMMANDS, lambda a: a.max_loss > a.bankroll and
+         f"{setting(a, 'max_loss')} is more than {setting(a, 'bankroll')}"),
+    Rule(UNIT_COMMANDS, lambda a: a.base_unit > a.bankroll and
+         f"{setting(a, 'base_unit')} is more than {setting(a, 'bankroll')}"),
+    Rule(("play",), lambda a: a.casino == "Stake_us" and
+         "the strategy does not play at Stake_us"),
+    Rule(("play",), lambda a: a.smtp_user and not a.smtp_host and
+         "--smtp-user needs --smtp-host"),
+    Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
+         f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
+    Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
+         and f"--data-dir {a.data_dir} is not a folder"),
+    Rule(("play",), cannot_start),
+    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
+    Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
+                                              if not os.path.isfile(os.path.join(a.dir, f))])
+         and f"{a.dir} has no {' and no '.join(missing)}"),
+)
+
+
+def problems(args):
+    """Every message of a rule that the command's settings break, in table order."""
+    return [message for rule in RULES if args.command in rule.commands
+            for message in [rule.problem(args)] if message]

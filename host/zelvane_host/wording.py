@@ -1,0 +1,13 @@
+"""How the command line writes amounts and counts: one money style
+everywhere (two decimals, thousands separators) and plain plurals."""
+from .money import to_money
+
+
+def amount(value):
+    """An amount as the user reads it: 1,234.50, -35.00."""
+    return f"{to_money(value):,.2f}"
+
+
+def count(n, noun, plural=None):
+    """`n` and its noun in the right number: 1 spin, 2 spins, 1 entry, 2 entries."""
+    return f"{n:,} {noun if n == 1 else plural or noun + 's'}"

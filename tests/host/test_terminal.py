@@ -1,0 +1,123 @@
+"""What a user sees on a terminal and in a pipe: the progress bar and its
+forecast, a closed pipe, and nothing left behind a bar."""
+import os
+import pty
+import subprocess
+
+import pytest
+
+from cli_runs import cli_command, cli_env, has_entry_point
+from zelvane_host.progress import Progress, clock_time, duration
+
+live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
+                              reason="the built Zelvane has no Zelvane_Strategy")
+
+
+class Terminal:
+    def __init__(self, tty=True):
+        self.text = ""
+        self.tty = tty
+
+    def isatty(self):
+        return self.tty
+
+    def write(self, text):
+        self.text += text
+
+    def flush(self):
+        pass
+
+
+class Clock:
+    def __init__(self):
+        self.now = 100.0
+
+    def __call__(self):
+        return self.now
+
+
+def run_job(total, seconds_each, tty=True, announce_over=60):
+    """A job of `total` steps of `seconds_each`, on a fake clock."""
+    clock, terminal = Clock(), Terminal(tty)
+    with Progress("simulations", total, stream=terminal, announce_over=announce_over,
+                  clock=clock) as bar:
+        for _ in range(total):
+            clock.now += seconds_each
+            bar.advance()
+            if bar.done == 2:
+                at_two = terminal.text
+    return terminal.text, at_two
+
+
+@pytest.mark.parametrize("tty", [True, False])
+def test_a_long_job_says_how_long_it_will_take(tty):
+    text, at_two = run_job(1000, 2.2, tty)
+    notice = ("This will likely take about 37 minutes (1,000 simulations at 2.2 s each, "
+              "timed on the first 1)\n")
+    assert notice in at_two  # told after the first step, long before the end
+    assert text.count("This will likely take") == 1
+    if tty:
+        assert "ETA 36:36" in at_two  # 998 steps to go at 2.2 s
+    else:
+        assert text == notice  # no bar in a pipe or a file
+
+
+@pytest.mark.parametrize("total, each", [(1000, 0.0005), (30, 1.9)])
+def test_a_short_job_says_nothing_about_its_length(total, each):
+    text, _ = run_job(total, each)
+    assert "will likely take" not in text
+    assert text.rstrip("\n").split("\r")[-1].startswith(f"simulations [{'#' * 30}] {total:,}")
+
+
+@pytest.mark.parametrize("seconds, said, shown", [
+    (42, "42 seconds", "0:42"), (2200, "37 minutes", "36:40"),
+    (3725, "62 minutes", "1:02:05"), (9000, "2 hours 30 minutes", "2:30:00"),
+])
+def test_durations(seconds, said, shown):
+    assert (duration(seconds), clock_time(seconds)) == (said, shown)
+
+
+@live_run
+def test_closed_pipe_ends_quietly(tmp_path):
+    """`play | head -1`: no error message, the status of a tool ended by its pipe."""
+    with subprocess.Popen(cli_command("play", "--data-dir", tmp_path / "data", "--goal", 1000,
+                                      "--max-loss", 190),
+                          cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as player:
+        first = player.stdout.readline()
+        player.stdout.close()
+        err = player.stderr.read()
+        status = player.wait(timeout=240)
+    assert first.startswith(b"Playing Simulated European (EUR), seed 7:")
+    assert err == b""
+    assert status == 141
+
+
+def on_a_terminal(*argv, cwd):
+    """Runs the command with its standard error on a terminal; returns what
+    the terminal received."""
+    leader, follower = pty.openpty()
+    with subprocess.Popen(cli_command(*argv), cwd=cwd, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=follower) as job:
+        os.close(follower)
+        out = job.stdout.read()
+        received = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:  # the terminal closed with the job
+                break
+            if not chunk:
+                break
+            received += chunk
+        assert job.wait(timeout=240) == 0, received
+    os.close(leader)
+    return out.decode(), received.decode()
+
+
+@live_run
+def test_reconcile_leaves_only_its_own_bar_on_a_terminal(tmp_path):
+    out, terminal = on_a_terminal("reconcile", "--runs", 3, cwd=tmp_path)
+    assert "3 runs:" in out
+    lines = [line.split("\r")[-1] for line in terminal.replace("\r\n", "\n").split("\n") if line]
+    assert lines and all(line.startswith("runs [") for line in lines), terminal
