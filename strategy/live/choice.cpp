@@ -4,6 +4,7 @@
 // Above the starting level a position is chosen once, on the pass on which
 // its level is reached through a settled loss; a pass after an unsettled
 // spin keeps the layout the placement repeats.
+#include "strategy/live/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
@@ -11,25 +12,6 @@ namespace zelvane::live {
 namespace {
 
 using pyx::name;
-
-// Corners chosen at the starting level, afresh on every pass, and the one
-// corner each level up to 6 adds (indices from 0, in order of choice). The
-// starting rules come first: the corner list is shown between the two.
-struct CornerRule {
-  long starting;  // 0: any starting count
-  long level;
-  bool on_new_level;
-  int first, last;
-};
-constexpr CornerRule kStartingRules[] = {
-    {1, 1, false, 0, 0}, {1, 2, true, 1, 1}, {1, 3, true, 2, 2},
-    {2, 2, false, 0, 1}, {2, 3, true, 2, 2}, {3, 3, false, 0, 2},
-};
-constexpr CornerRule kFurtherRules[] = {
-    {0, 4, true, 3, 3},
-    {0, 5, true, 4, 4},
-    {0, 6, true, 5, 5},
-};
 
 // A new list joining the first `count` items of `parts` in order.
 template <std::size_t N>
@@ -72,22 +54,27 @@ bool choose_corner(LiveRun& run, int k) {
   return static_cast<bool>(run.corners);
 }
 
-template <std::size_t N>
-bool apply(LiveRun& run, const CornerRule (&rules)[N]) {
-  for (const CornerRule& rule : rules) {
-    if (rule.starting != 0 && rule.starting != run.starting_no) continue;
-    if (rule.level != run.level_no || (rule.on_new_level && !run.level_rose)) continue;
-    for (int k = rule.first; k <= rule.last; ++k) {
-      if (!choose_corner(run, k)) return false;
-    }
+// Chooses the corners a pass adds: all of the starting level's afresh on
+// every pass, and above it the ones a level adds on the pass that reaches it.
+bool add_corners(LiveRun& run) {
+  int from = 0;
+  if (run.level_no != run.starting_no) {
+    if (!run.level_rose) return true;
+    from = row_below(run.level_no).corners;
+  }
+  for (int k = from; k < level_row(run.level_no).corners; ++k) {
+    if (!choose_corner(run, k)) return false;
   }
   return true;
 }
 
+// The corner list is shown after the starting levels' choice and before the
+// further levels'.
 bool choose_corners(LiveRun& run) {
-  if (!apply(run, kStartingRules)) return false;
+  const bool starting = level_row(run.level_no).starting;
+  if (starting && !add_corners(run)) return false;
   if (run.starting_no == 1 && !say("the corners list is ", run.corners)) return false;
-  return apply(run, kFurtherRules);
+  return starting || add_corners(run);
 }
 
 // possible_splits without the numbers of the splits chosen so far.
@@ -114,33 +101,38 @@ bool choose_split(LiveRun& run, int k) {
   return static_cast<bool>(run.splits);
 }
 
-// The splits list of a coverage: one, two or three splits.
-bool cover_splits(LiveRun& run) {
-  const std::size_t count = static_cast<std::size_t>((run.ending_splits - 24) / 2);
-  run.splits =
-      count == 1 ? Ref::borrow(run.chosen_splits[0].get()) : joined(run.chosen_splits, count);
+// The splits list: the first `count` splits chosen.
+bool cover_splits(LiveRun& run, int count) {
+  run.splits = count == 1 ? Ref::borrow(run.chosen_splits[0].get())
+                          : joined(run.chosen_splits, static_cast<std::size_t>(count));
   if (!run.splits && !PyErr_Occurred()) {
     PyErr_SetString(PyExc_RuntimeError, "a position was used before it was chosen");
   }
   return static_cast<bool>(run.splits);
 }
 
+// A level that covers splits chooses the one it adds on the pass that
+// reaches it, among the first corners' splits or what earlier choices left;
+// one that adds none takes the splits already chosen. The levels that hold
+// (the last row) take them again on every pass.
 bool choose_splits(LiveRun& run) {
-  const long level = run.level_no;
-  if (level <= 6) {
+  const std::size_t column = coverage_column(run.ending_splits);
+  const Level& row = level_row(run.level_no);
+  const int count = row.splits[column];
+  if (count == 0) {
     run.splits = Ref::steal(PyList_New(0));
     return static_cast<bool>(run.splits);
   }
-  if (level >= 10) return cover_splits(run);
-  if (!run.level_rose) return true;
-  if (level == 7) {
+  if (!run.level_rose && &row != &kLevels.back()) return true;
+  const int before = row_below(run.level_no).splits[column];
+  if (count == before) return cover_splits(run, count);
+  if (before == 0) {
     run.possible_splits = method<"get_corner_splits">(run.module, run.winning_corners);
-    return run.possible_splits && choose_split(run, 0);
+    if (!run.possible_splits) return false;
+  } else if (!narrow_candidates(run)) {
+    return false;
   }
-  if (level == 8)
-    return run.ending_splits == 26 || (narrow_candidates(run) && choose_split(run, 1));
-  if (run.ending_splits != 30) return cover_splits(run);
-  return narrow_candidates(run) && choose_split(run, 2);
+  return choose_split(run, count - 1);
 }
 
 }  // namespace

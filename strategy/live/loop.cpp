@@ -96,7 +96,7 @@ Ref loss_floor(const LiveRun& run) {
 
 Ref goal_line(const LiveRun& run) { return add(run.initial_balance, run.goal); }
 
-Ref corner_share(const LiveRun& run) { return r2(div(run.bet_amount, integer(6))); }
+Ref corner_share(const LiveRun& run) { return r2(div(run.bet_amount, integer(kMostCorners))); }
 
 Ref corner_maximum(const LiveRun& run) {
   Ref maxima = at_table<"max_bets">(run);

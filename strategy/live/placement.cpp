@@ -3,6 +3,7 @@
 // repeat control and only what changed since the previous spin.
 #include <vector>
 
+#include "strategy/live/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
@@ -126,20 +127,27 @@ bool repeat(const LiveRun& run, double then_pause) {
          pause(run, real(then_pause));
 }
 
-// The level-7 layout after a loss: two units on each corner, laid with the
-// host's chip-and-doubling plan when it has one, then one unit on the split.
-bool full_layout(const LiveRun& run) {
-  Ref bet_on_corner = r2(div(mul(integer(2), run.bet_amount), integer(13)));
-  Ref bet_on_all = r2(mul(integer(6), bet_on_corner));
-  Ref plan = at_table<"optimize_bet_placement">(run, run.currency, integer(6), r2(bet_on_all),
-                                                run.version);
+// The stake over the level's shares or units: one share or unit.
+Ref one_share(const LiveRun& run, const Level& row) {
+  if (row.layout == Layout::shares) return div(run.bet_amount, run.level);
+  return div(run.bet_amount, integer(row.units[coverage_column(run.ending_splits)]));
+}
+
+// The whole layout after a loss: the corners' units laid with the host's
+// chip-and-doubling plan when it has one, then one unit on the split.
+bool full_layout(const LiveRun& run, const Level& row) {
+  Ref units = integer(row.units[coverage_column(run.ending_splits)]);
+  Ref bet_on_corner = r2(div(mul(integer(row.corner_units), run.bet_amount), units));
+  Ref bet_on_all = r2(mul(integer(row.corners), bet_on_corner));
+  Ref plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
+                                                r2(bet_on_all), run.version);
   int old_way = compare(plan, name<"Old way">(), Py_EQ);
   if (old_way < 0) return false;
   if (old_way) {
     if (!stake(run, bet_on_corner, all_corners(run))) return false;
   } else {
-    plan = at_table<"optimize_bet_placement">(run, run.currency, integer(6), r2(bet_on_all),
-                                              run.version);
+    plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
+                                              r2(bet_on_all), run.version);
     Ref bets, doubles;
     if (!plan || !unpack_pair(plan.get(), bets, doubles)) return false;
     const Py_ssize_t steps = PyObject_Size(bets.get());
@@ -170,83 +178,42 @@ bool full_layout(const LiveRun& run) {
       }
     }
   }
-  return stake_on_split(run, div(run.bet_amount, integer(13)), 0);
+  return stake_on_split(run, one_share(run, row), 0);
 }
 
-// What a row does, in order. Stakes on the second or third split are skipped
-// when the coverage has no such split.
-enum class Step {
-  none,
-  repeat,
-  short_repeat,
-  unit_per_corner,
-  two_units_per_corner,
-  unit_on_split_1,
-  unit_on_split_2,
-  unit_on_split_3,
-  share_on_last_corner,  // bet_amount / level
-  share_on_split_2,      // bet_amount / 14
-  share_on_split_3,      // bet_amount / 15
-  full_layout,
-};
+// One share on the position the level added: its last corner, or its last
+// split when it added one at this coverage.
+bool share_on_newest(const LiveRun& run, const Level& row) {
+  if (row.layout == Layout::shares) return stake(run, one_share(run, row), last_corner(run));
+  const std::size_t column = coverage_column(run.ending_splits);
+  const int count = row.splits[column];
+  if (count == row_below(run.level_no).splits[column]) return true;
+  return stake_on_split(run, one_share(run, row), count - 1);
+}
 
-enum class Outcome { won, lost };
-
-struct Row {
-  long from, to;  // levels
-  Outcome after;
-  std::array<Step, 5> steps;
-};
-
-constexpr long kNoTop = 1L << 40;
-
-constexpr Row kRows[] = {
-    {4, 6, Outcome::won, {Step::repeat, Step::unit_per_corner}},
-    {4, 6, Outcome::lost, {Step::short_repeat, Step::share_on_last_corner}},
-    {7, 7, Outcome::won, {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1}},
-    {7, 7, Outcome::lost, {Step::full_layout}},
-    {8,
-     8,
-     Outcome::won,
-     {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1, Step::unit_on_split_2}},
-    {8, 8, Outcome::lost, {Step::repeat, Step::share_on_split_2}},
-    {9,
-     kNoTop,
-     Outcome::won,
-     {Step::repeat, Step::two_units_per_corner, Step::unit_on_split_1, Step::unit_on_split_2,
-      Step::unit_on_split_3}},
-    {9, 9, Outcome::lost, {Step::repeat, Step::share_on_split_3}},
-    {10, kNoTop, Outcome::lost, {Step::repeat}},
-};
-
-bool has_split(const LiveRun& run, int k) { return run.ending_splits >= 26 + 2 * k; }
-
-bool run_step(const LiveRun& run, Step step) {
+bool run_step(const LiveRun& run, const Level& row, Step step) {
   switch (step) {
     case Step::none:
       return true;
+    case Step::whole_stake:
+      return stake(run, one_share(run, row), all_corners(run), /*announce=*/true);
     case Step::repeat:
       return repeat(run, kRepeatPause);
     case Step::short_repeat:
       return repeat(run, kShortRepeatPause);
-    case Step::unit_per_corner:
-      return stake(run, run.base_unit, all_corners(run));
-    case Step::two_units_per_corner:
-      return stake(run, mul(integer(2), run.base_unit), all_corners(run));
-    case Step::unit_on_split_1:
-      return stake_on_split(run, run.base_unit, 0);
-    case Step::unit_on_split_2:
-      return !has_split(run, 1) || stake_on_split(run, run.base_unit, 1);
-    case Step::unit_on_split_3:
-      return !has_split(run, 2) || stake_on_split(run, run.base_unit, 2);
-    case Step::share_on_last_corner:
-      return stake(run, div(run.bet_amount, run.level), last_corner(run));
-    case Step::share_on_split_2:
-      return !has_split(run, 1) || stake_on_split(run, div(run.bet_amount, integer(14)), 1);
-    case Step::share_on_split_3:
-      return !has_split(run, 2) || stake_on_split(run, div(run.bet_amount, integer(15)), 2);
+    case Step::units_on_corners:
+      return row.corner_units == 1
+                 ? stake(run, run.base_unit, all_corners(run))
+                 : stake(run, mul(integer(row.corner_units), run.base_unit), all_corners(run));
+    case Step::unit_on_splits:
+      for (int k = 0; k < row.splits[coverage_column(run.ending_splits)]; ++k) {
+        if (!stake_on_split(run, run.base_unit, k)) return false;
+      }
+      return true;
+    case Step::share_on_newest:
+      return share_on_newest(run, row);
     case Step::full_layout:
-      return full_layout(run);
+      return full_layout(run, row);
   }
   return true;
 }
@@ -254,17 +221,9 @@ bool run_step(const LiveRun& run, Step step) {
 }  // namespace
 
 bool place_bets(LiveRun& run) {
-  if (run.level_no <= 3) {
-    return stake(run, div(run.bet_amount, run.level), all_corners(run), /*announce=*/true);
-  }
-  for (const Row& row : kRows) {
-    if (run.level_no < row.from || run.level_no > row.to) continue;
-    const bool applies = row.after == Outcome::won ? run.win : (!run.win && run.loss);
-    if (!applies) continue;
-    for (Step step : row.steps) {
-      if (!run_step(run, step)) return false;
-    }
-    return true;
+  const Level& row = level_row(run.level_no);
+  for (Step step : run.win ? row.won : row.lost) {
+    if (!run_step(run, row, step)) return false;
   }
   return true;
 }

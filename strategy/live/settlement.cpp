@@ -4,34 +4,25 @@
 // The balance follows the chips actually laid: a pass whose betting gate was
 // closed deducts nothing and settles nothing, though it still reads the
 // number into the history.
-#include <algorithm>
-
+#include "strategy/live/levels.hpp"
 #include "strategy/live/state.hpp"
 
 namespace zelvane::live {
 namespace {
 
-// Splits covered from level 7 on: one more per level up to the coverage's
-// count ((ending_splits - 24) / 2).
-long splits_covered(const LiveRun& run) {
-  return std::min(run.level_no - 6, (run.ending_splits - 24) / 2);
-}
-
-constexpr long kCornerPayout = 9;  // stake included
-constexpr long kSplitPayout = 18;
-
-// Books a hit's payout. From level 7 on the stake is cut into units, two
-// per corner and one per split covered, and paid on the unit actually laid.
+// Books a hit's payout on the share or unit actually laid on the number:
+// a corner carries corner_units units, a split one.
 bool credit_hit(LiveRun& run) {
-  if (run.level_no <= 6) {
+  const Level& row = level_row(run.level_no);
+  if (row.layout == Layout::shares) {
     run.balance = add(run.balance, mul(integer(kCornerPayout), r2(div(run.bet_amount, run.level))));
     return static_cast<bool>(run.balance);
   }
-  Ref units = integer(12 + splits_covered(run));
+  Ref units = integer(row.units[coverage_column(run.ending_splits)]);
   int on_corner = contains(run.winning_corners, run.result);
   if (on_corner < 0) return false;
   if (on_corner) {
-    Ref unit_pay = r2(div(mul(real(2.0), run.bet_amount), units));
+    Ref unit_pay = r2(div(mul(real(row.corner_units), run.bet_amount), units));
     run.balance = add(run.balance, mul(integer(kCornerPayout), unit_pay));
     return static_cast<bool>(run.balance);
   }
@@ -40,6 +31,14 @@ bool credit_hit(LiveRun& run) {
   Ref unit_pay = r2(div(mul(real(1.0), run.bet_amount), units));
   run.balance = add(run.balance, mul(integer(kSplitPayout), unit_pay));
   return static_cast<bool>(run.balance);
+}
+
+// One base unit more on each share or unit of the level.
+Ref hit_growth(const LiveRun& run, const Level& row) {
+  if (row.hit == HitGrowth::base_unit_per_share) return r2(mul(run.level, run.base_unit));
+  Ref per_split = real(row.splits[coverage_column(run.ending_splits)]);
+  Ref on_corners = mul(integer(row.corners * row.corner_units), run.base_unit);
+  return r2(add(on_corners, mul(per_split, run.base_unit)));
 }
 
 bool settle_hit(LiveRun& run) {
@@ -52,36 +51,34 @@ bool settle_hit(LiveRun& run) {
     run.level = Ref::borrow(run.starting_corners.get());
     run.level_no = run.starting_no;
     run.bet_amount = r2(mul(run.starting_corners, run.base_unit));
-  } else if (run.level_no <= 6) {
-    run.bet_amount = add(run.bet_amount, r2(mul(run.level, run.base_unit)));
   } else {
-    Ref per_split = real(static_cast<double>(splits_covered(run)));
-    Ref growth = add(mul(integer(12), run.base_unit), mul(per_split, run.base_unit));
-    run.bet_amount = add(run.bet_amount, r2(growth));
+    run.bet_amount = add(run.bet_amount, hit_growth(run, level_row(run.level_no)));
   }
   return run.last_balance && run.bet_amount;
+}
+
+// Corners that carry a share not a whole number of corner units get one
+// base unit more each, so that every corner's share splits into units.
+bool even_corner_shares(LiveRun& run, const Level& row) {
+  Ref& bet = run.bet_amount;
+  Ref share = r2(div(bet, mul(integer(row.corners), run.base_unit)));
+  int odd = compare(rem(share, integer(row.corner_units)), integer(0), Py_NE);
+  if (odd < 0) return false;
+  if (odd) bet = r2(add(bet, r2(mul(integer(row.corners), run.base_unit))));
+  return static_cast<bool>(bet);
 }
 
 bool settle_loss(LiveRun& run) {
   run.level = add(run.level, integer(1));
   if (!run.level) return false;
-  const long level = ++run.level_no;
+  const Level& row = level_row(++run.level_no);
+  if (row.loss.evens_corners && !even_corner_shares(run, row)) return false;
+  const long divisor = row.loss.divisor[coverage_column(run.ending_splits)];
+  if (divisor == 0) return true;
   Ref& bet = run.bet_amount;
-  if (level <= 6) {
-    bet = add(bet, r2(div(bet, sub(run.level, integer(1)))));
-  } else if (level == 7) {
-    // Corners carry an even number of base units, so that the split can take
-    // half a corner's share.
-    Ref share = r2(div(bet, mul(integer(6), run.base_unit)));
-    int odd = compare(rem(share, integer(2)), integer(0), Py_NE);
-    if (odd < 0) return false;
-    if (odd) bet = r2(add(bet, r2(mul(integer(6), run.base_unit))));
-    bet = add(bet, r2(div(bet, integer(12))));
-  } else if (level == 8 && run.ending_splits >= 28) {
-    bet = add(bet, r2(div(bet, integer(13))));
-  } else if (level == 9 && run.ending_splits == 30) {
-    bet = add(bet, r2(div(bet, integer(14))));
-  }
+  // At a shares level the divisor is the level below, as the run counts it.
+  Ref shares = row.layout == Layout::shares ? sub(run.level, integer(1)) : integer(divisor);
+  bet = add(bet, r2(div(bet, shares)));
   return static_cast<bool>(bet);
 }
 

@@ -1,8 +1,9 @@
 // Live run set-up: the refused casino, the settings from the host's form,
 // the money amounts, the light wait and the live graph.
-#include <initializer_list>
+#include <span>
 
 #include "common/files.hpp"
+#include "strategy/live/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
@@ -75,7 +76,7 @@ Ref settings_from_form(const LiveRun& run) {
 }
 
 // The allowed value that `value` equals, 0 when none does, -1 on error.
-long match(PyObject* value, std::initializer_list<long> allowed) {
+long match(PyObject* value, std::span<const long> allowed) {
   for (long candidate : allowed) {
     int equal = compare(value, integer(candidate), Py_EQ);
     if (equal != 0) return equal < 0 ? -1 : candidate;
@@ -87,13 +88,13 @@ long match(PyObject* value, std::initializer_list<long> allowed) {
 // bad count or coverage leaves positions unchosen, a base unit of 0 divides
 // by zero at level 7 with chips on the table.
 bool check_settings(LiveRun& run, PyObject* corners, PyObject* coverage) {
-  run.starting_no = match(corners, {1, 2, 3});
+  run.starting_no = match(corners, kStartingCounts);
   if (run.starting_no < 0) return false;
   if (run.starting_no == 0) {
     PyErr_Format(PyExc_ValueError, "starting corner count must be 1, 2 or 3, not %R", corners);
     return false;
   }
-  run.ending_splits = match(coverage, {26, 28, 30});
+  run.ending_splits = match(coverage, kCoverages);
   if (run.ending_splits < 0) return false;
   if (run.ending_splits == 0) {
     PyErr_Format(PyExc_ValueError, "number coverage must be 26, 28 or 30, not %R", coverage);

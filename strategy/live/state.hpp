@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "common/call.hpp"
+#include "strategy/live/levels.hpp"
 
 namespace zelvane::live {
 
@@ -127,8 +128,8 @@ struct LiveRun {
 
   // Positions: the chosen corners and splits in order of choice, the flat
   // number lists built from them and the candidate splits.
-  std::array<Ref, 6> chosen_corners;
-  std::array<Ref, 3> chosen_splits;
+  std::array<Ref, kMostCorners> chosen_corners;
+  std::array<Ref, kMostSplits> chosen_splits;
   Ref winning_corners, corners, possible_splits, splits, winning_numbers;
 };
 
@@ -189,7 +190,7 @@ bool report(LiveRun& run);            // report.cpp
 // The stop lines shared by the loop test and the final classification.
 Ref loss_floor(const LiveRun& run);      // (initial_balance - max_loss) + r(bet_amount)
 Ref goal_line(const LiveRun& run);       // initial_balance + goal
-Ref corner_share(const LiveRun& run);    // r(bet_amount / 6)
+Ref corner_share(const LiveRun& run);    // r(bet_amount / kMostCorners)
 Ref corner_maximum(const LiveRun& run);  // max_bets(casino, table)[3], asked now
 
 }  // namespace zelvane::live
