@@ -7,6 +7,7 @@ from decimal import Decimal
 
 from . import modules
 from .clock import RealClock, VirtualClock, as_time_module
+from .graph import PlotNotes
 from .mail import SmtpSettings
 from .money import to_money
 from .progress import Progress
@@ -18,6 +19,15 @@ from .transcript import Transcript
 from .wording import amount, count
 
 FROM_VERSION = "stand-in"
+# What a run's record keeps of its settings.
+RUN_SETTINGS = ("casino", "table", "currency", "bankroll", "goal", "max_loss", "base_unit",
+                "starting_corners", "coverage", "straight_max")
+
+
+def settings_text(args):
+    return (f"bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, "
+            f"max loss {amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
+            f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}")
 
 
 def table_settings(args):
@@ -41,7 +51,8 @@ def play(args, out, progress_bar=True):
     zelvane = modules.load("Zelvane", ("Zelvane_Strategy",))
     clock = RealClock() if args.realtime else VirtualClock()
     session = open_session(data_dir=args.data_dir, settings=table_settings(args), clock=clock,
-                           smtp=smtp_settings(args), show_window=not args.no_window)
+                           smtp=smtp_settings(args), show_window=not args.no_window,
+                           run_settings={name: getattr(args, name) for name in RUN_SETTINGS})
     transcript_path = os.path.join(session.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
     progress = Progress("spins") if args.quiet and progress_bar else None
@@ -49,15 +60,13 @@ def play(args, out, progress_bar=True):
     transcript = Transcript(transcript_path, session, out, args.starting_corners, first_stake,
                             echo=args.echo, spin_lines=not args.quiet and not args.echo,
                             progress=progress)
+    session.plot_notes = lambda: plot_notes(session, transcript, args)
     random.seed(args.seed)
     real_time = zelvane.time
     if not args.realtime:
         zelvane.time = as_time_module(clock)
     print(f"Playing {args.casino} {args.table} ({args.currency}), seed {args.seed}: "
-          f"bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, "
-          f"max loss {amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
-          f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}",
-          file=out, flush=True)
+          f"{settings_text(args)}", file=out, flush=True)
     try:
         with transcript, contextlib.redirect_stdout(transcript):
             zelvane.Zelvane_Strategy(args.casino, args.table, args.currency, args.base_unit,
@@ -85,10 +94,41 @@ def stop_sentence(session, transcript, args, balance):
     return stop.why(figures, "next") if stop else None
 
 
+def outcome_text(outcome, spins, stop, time=None):
+    """'Lost after 81 spins (0:34:10 at the table); stopped: the next stake ...'"""
+    text = f"{outcome} after {count(spins, 'spin')}"
+    if time is not None:
+        text += f" ({time} at the table)"
+    return f"{text}; stopped: {stop}" if stop else text
+
+
+def plot_notes(session, transcript, args):
+    """What the balance graph shows beside the path: the run's seed,
+    settings and outcome, its goal and loss floor, its hits and levels."""
+    record = session.records.saved_records[-1] if session.records.saved_records else None
+    outcome = None
+    if record is not None:
+        stop = stop_sentence(session, transcript, args, record[6])
+        outcome = outcome_text(record[7], session.records.spins(), stop)
+    hits, levels, previous = [], [], to_money(args.bankroll)
+    for n, spin in enumerate(transcript.spins, start=1):
+        if spin.balance - previous + spin.stake > 0:
+            hits.append((n, float(spin.balance)))
+        levels.append((n, spin.level))
+        previous = spin.balance
+    floor, goal = args.bankroll - args.max_loss, args.bankroll + args.goal
+    return PlotNotes(
+        title=f"Zelvane, seed {args.seed}: {settings_text(args)}", outcome=outcome,
+        lines=[(goal, f"goal {amount(goal)}", "goal"),
+               (args.bankroll, f"bankroll {amount(args.bankroll)}", "start"),
+               (floor, f"loss floor {amount(floor)}", "floor")],
+        hits=hits, levels=levels)
+
+
 def summarise(session, transcript, clock, args):
     records = session.records
     record = records.saved_records[-1] if records.saved_records else None
-    spins = records.saved_balances[0][-1] if records.saved_balances else 0
+    spins = records.spins()
     strategy_balance = record[6] if record else None
     table_balance = session.table.ledger.balance
     difference = (table_balance - to_money(strategy_balance)
@@ -125,12 +165,9 @@ def shown(value):
 
 
 def print_summary(s, out):
-    outcome = f"Outcome: {s['outcome']} after {count(s['spins'], 'spin')} ({s['time']} at the table)"
-    if s["stop"]:
-        outcome += f"; stopped: {s['stop']}"
     lines = [
         "",
-        outcome,
+        f"Outcome: {outcome_text(s['outcome'], s['spins'], s['stop'], s['time'])}",
         f"Final balance, strategy's bookkeeping: {shown(s['strategy_balance'])}",
         f"Final balance, table ledger:           {shown(s['table_balance'])}",
         f"Difference (table - strategy):         {shown(s['difference'])}",

@@ -1,5 +1,14 @@
 """The host's records in the data folder. Files only ever grow: each run
-appends, and nothing an earlier run wrote is rewritten."""
+appends, and nothing an earlier run wrote is rewritten.
+
+- records.csv: one row per run, the strategy's nine values between the run
+  id and the figures a user looks for beside them (seed, spins, max loss).
+  Those columns came later and stand at the end, so that a file begun
+  before them keeps its header and its rows line up under it.
+- balances.jsonl: one JSON object per run with named fields: run id, seed,
+  settings, outcome, spins and the balance path. Files begun earlier hold
+  two lines per run ({"run", "saved_at", "values"}: spin counts, then
+  balances); `read_runs` reads both."""
 import csv
 import io
 import json
@@ -8,6 +17,8 @@ from datetime import datetime
 
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
+ADDED_FIELDS = ("seed", "spins", "max_loss")
+COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
 
 
 def _append(path, text):
@@ -20,9 +31,14 @@ def _append(path, text):
 
 
 class Records:
-    def __init__(self, folder, run_id):
+    """`settings`: the run's settings as the user gave them (a dict), kept
+    with its balances; `max_loss` among them fills that column."""
+
+    def __init__(self, folder, run_id, seed=None, settings=None):
         self.folder = folder
         self.run_id = run_id
+        self.seed = seed
+        self.settings = dict(settings or {})
         os.makedirs(folder, exist_ok=True)
         self.balances_path = os.path.join(folder, "balances.jsonl")
         self.records_path = os.path.join(folder, "records.csv")
@@ -30,20 +46,67 @@ class Records:
         self.saved_records = []
 
     def save_balance(self, values):
-        values = list(values)
-        self.saved_balances.append(values)
-        line = {"run": self.run_id, "saved_at": datetime.now().isoformat(timespec="seconds"),
-                "values": values}
-        _append(self.balances_path, json.dumps(line) + "\n")
+        # The run hands its spin counts, then its balances; they are written
+        # with its record, as one line.
+        self.saved_balances.append(list(values))
+
+    def spins(self):
+        counts = self.saved_balances[0] if self.saved_balances else []
+        return counts[-1] if counts else 0
 
     def save_data(self, record):
         record = list(record)
         if len(record) != len(RECORD_FIELDS):
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
+        _append(self.balances_path, json.dumps(self._balances_line(record)) + "\n")
         out = io.StringIO()
         writer = csv.writer(out)
         if not os.path.exists(self.records_path) or os.path.getsize(self.records_path) == 0:
-            writer.writerow(("run",) + RECORD_FIELDS)
-        writer.writerow([self.run_id] + record)
+            writer.writerow(COLUMNS)
+        writer.writerow([self.run_id] + record
+                        + [self.seed, self.spins(), self.settings.get("max_loss")])
         _append(self.records_path, out.getvalue())
+
+    def _balances_line(self, record):
+        lists = self.saved_balances
+        path = ({"spins": lists[0], "balances": lists[1]} if len(lists) == 2
+                else {"lists": lists})
+        return {"run": self.run_id, "saved_at": datetime.now().isoformat(timespec="seconds"),
+                "seed": self.seed, "settings": self.settings,
+                "outcome": record[RECORD_FIELDS.index("result")], "spins": self.spins(),
+                "final_balance": record[RECORD_FIELDS.index("final_balance")], "path": path}
+
+
+def read_records(path):
+    """Every row of records.csv as a dict of COLUMNS; a column the row's
+    file had not yet is None."""
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    return [dict(zip(COLUMNS, row + [None] * (len(COLUMNS) - len(row)))) for row in rows[1:]]
+
+
+def read_runs(path):
+    """Every run of balances.jsonl in the form written now; the two lines of
+    a run from an older file become one, its missing fields None."""
+    runs, older = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            item = json.loads(line)
+            if "path" in item:
+                runs.append(item)
+                continue
+            run = older.get(item["run"])
+            if run is None:
+                run = older[item["run"]] = {
+                    "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
+                    "settings": None, "outcome": None, "spins": None, "final_balance": None,
+                    "path": {}}
+                runs.append(run)
+            key = "balances" if "spins" in run["path"] else "spins"
+            run["path"][key] = item["values"]
+            if key == "spins" and item["values"]:
+                run["spins"] = item["values"][-1]
+            elif key == "balances" and item["values"]:
+                run["final_balance"] = item["values"][-1]
+    return runs

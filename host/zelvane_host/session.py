@@ -55,13 +55,18 @@ class HostSession:
     show_window: bool = False
     run_id: str = ""
     on_settle: object = None
+    # The run's settings as the user gave them, kept with its records.
+    run_settings: dict = None
+    # () -> graph.PlotNotes for the balance graph, or None: plain graph.
+    plot_notes: object = None
 
     def __post_init__(self):
         self.data_dir = os.path.abspath(self.data_dir)
         stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
         self.run_id = _free_run_id(self.data_dir, stem)
         self.table = Table(self.settings, self.clock, self._settled)
-        self.records = Records(self.data_dir, self.run_id)
+        self.records = Records(self.data_dir, self.run_id, seed=self.settings.seed,
+                               settings=self.run_settings)
         self.graphs = []
         self.deliveries = []
         self.muted = False
@@ -169,6 +174,6 @@ class HostSession:
 
     def live_graph(self, title, strategy, icon, start_balance):
         graph = BalanceGraph(title, strategy, icon, start_balance, self.plot_path,
-                             self.show_window)
+                             self.show_window, notes=lambda: self.plot_notes and self.plot_notes())
         self.graphs.append(graph)
         return graph

@@ -59,9 +59,15 @@ def test_play_each_setting(tmp_path, corners, coverage):
         summary_value(stdout, "Final balance, strategy's bookkeeping"))
     spin_lines = [l for l in stdout.splitlines() if l.startswith("spin ")]
     assert len(spin_lines) == int(summary_value(stdout, "Outcome").split()[2])
-    balances = [json.loads(l)["values"] for l in (data / "balances.jsonl").open()]
-    assert len(balances) == 2 and len(balances[0]) == len(balances[1])
-    assert balances[1][0] == 300 and balances[0][-1] == len(spin_lines)
+    (run,) = [json.loads(l) for l in (data / "balances.jsonl").open()]
+    assert (run["run"], run["seed"], run["outcome"]) == (record["run"], 3, outcome)
+    assert run["settings"]["starting_corners"] == corners
+    assert run["settings"]["coverage"] == coverage
+    assert run["spins"] == len(spin_lines) == int(record["spins"])
+    path = run["path"]
+    assert len(path["spins"]) == len(path["balances"])
+    assert path["balances"][0] == 300 and path["spins"][-1] == len(spin_lines)
+    assert (record["seed"], record["max_loss"]) == ("3", "250")
     plot = Path(summary_value(stdout, "Plot"))
     assert plot.read_bytes()[:8] == PNG
     mail = Path(summary_value(stdout, "E-mail"))

@@ -10,8 +10,8 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
 from zelvane_host import mail
-from zelvane_host.graph import BalanceGraph
-from zelvane_host.records import Records
+from zelvane_host.graph import BalanceGraph, PlotNotes
+from zelvane_host.records import Records, read_records, read_runs
 from zelvane_host.session import format_time
 
 RECORD = ["05/03/2025", "Simulated", "Zelvane", 1, 200, 50, 251.0, "Won", "0:41:15"]
@@ -26,23 +26,48 @@ def test_format_time(seconds, text):
     assert format_time(seconds) == text
 
 
-def test_records_only_grow(tmp_path):
-    first = Records(tmp_path, "run-1")
-    first.save_balance([0, 1, 2])
-    first.save_balance([200, 199, 208.0])
-    first.save_data(RECORD)
+def save_run(folder, run_id, seed, spins, balances, record=RECORD):
+    records = Records(folder, run_id, seed=seed, settings={"max_loss": 100, "coverage": 28})
+    records.save_balance(spins)
+    records.save_balance(balances)
+    records.save_data(record)
+
+
+def test_records_only_grow_one_line_per_run(tmp_path):
+    save_run(tmp_path, "run-1", 3, [0, 1, 2], [200, 199, 208.0])
     earlier = {p.name: p.read_bytes() for p in tmp_path.iterdir()}
-    second = Records(tmp_path, "run-2")
-    second.save_balance([0])
-    second.save_data(RECORD[:7] + ["Lost", "0:00:05"])
+    save_run(tmp_path, "run-2", 4, [0], [200], RECORD[:7] + ["Lost", "0:00:05"])
     for name, content in earlier.items():
         assert (tmp_path / name).read_bytes().startswith(content)
-    rows = list(csv.reader((tmp_path / "records.csv").open()))
-    assert rows[0][0] == "run" and [r[0] for r in rows[1:]] == ["run-1", "run-2"]
-    assert rows[2][8] == "Lost"
+    rows = list(csv.DictReader((tmp_path / "records.csv").open()))
+    assert [(r["run"], r["result"], r["seed"], r["spins"], r["max_loss"]) for r in rows] == [
+        ("run-1", "Won", "3", "2", "100"), ("run-2", "Lost", "4", "0", "100")]
     lines = [json.loads(line) for line in (tmp_path / "balances.jsonl").open()]
-    assert [(l["run"], l["values"]) for l in lines] == [
-        ("run-1", [0, 1, 2]), ("run-1", [200, 199, 208.0]), ("run-2", [0])]
+    assert [(l["run"], l["seed"], l["outcome"], l["spins"], l["final_balance"]) for l in lines] == [
+        ("run-1", 3, "Won", 2, 251.0), ("run-2", 4, "Lost", 0, 251.0)]
+    assert lines[0]["path"] == {"spins": [0, 1, 2], "balances": [200, 199, 208.0]}
+    assert lines[0]["settings"] == {"max_loss": 100, "coverage": 28}
+
+
+OLD_CSV = ("run,date,casino,strategy,base_unit,initial_balance,goal,final_balance,result,"
+           "total_time\r\nold-1,05/03/2025,Simulated,Zelvane,1,200,50,251.0,Won,0:41:15\r\n")
+OLD_JSONL = ('{"run": "old-1", "saved_at": "2025-03-05T10:00:00", "values": [0, 1]}\n'
+             '{"run": "old-1", "saved_at": "2025-03-05T10:00:00", "values": [200, 251.0]}\n')
+
+
+def test_files_begun_before_the_named_fields_stay_readable(tmp_path):
+    (tmp_path / "records.csv").write_bytes(OLD_CSV.encode())
+    (tmp_path / "balances.jsonl").write_text(OLD_JSONL)
+    save_run(tmp_path, "new-1", 9, [0, 1, 2], [200, 190, 199.0])
+    assert (tmp_path / "records.csv").read_bytes().startswith(OLD_CSV.encode())
+    assert (tmp_path / "balances.jsonl").read_text().startswith(OLD_JSONL)
+    rows = read_records(tmp_path / "records.csv")
+    assert [(r["run"], r["result"], r["seed"], r["spins"]) for r in rows] == [
+        ("old-1", "Won", None, None), ("new-1", "Won", "9", "2")]
+    runs = read_runs(tmp_path / "balances.jsonl")
+    assert [(r["run"], r["spins"], r["final_balance"], r["seed"]) for r in runs] == [
+        ("old-1", 1, 251.0, None), ("new-1", 2, 251.0, 9)]
+    assert runs[0]["path"] == {"spins": [0, 1], "balances": [200, 251.0]}
 
 
 def test_record_of_the_wrong_length_is_refused(tmp_path):
@@ -165,3 +190,29 @@ def test_graph_refuses_lists_of_different_length(tmp_path):
     graph = BalanceGraph("Live Stats", "Zelvane", "", 200, str(tmp_path / "g.png"), False)
     with pytest.raises(ValueError):
         graph.update("Zelvane", [0, 1], [200], 0)
+
+
+def test_graph_shows_goal_floor_hits_and_levels_without_an_offset(tmp_path, no_display):
+    import matplotlib
+    matplotlib.use("Agg")
+    from matplotlib import pyplot
+    start = 1_000_000_000
+    notes = PlotNotes(
+        title="Zelvane, seed 3: bankroll 1,000,000,000.00", outcome="Lost after 3 spins",
+        lines=[(start + 300, "goal 1,000,000,300.00", "goal"),
+               (start - 35_000, "loss floor 999,965,000.00", "floor")],
+        hits=[(2, start + 5)], levels=[(1, 1), (2, 2), (3, 1)])
+    graph = BalanceGraph("Live Stats", "Zelvane", "", start, str(tmp_path / "g.png"), False,
+                         notes=lambda: notes)
+    graph.update("Zelvane", [0, 1, 2, 3], [start, start - 1, start + 5, start - 34_990], 0)
+    figure = graph._figure(pyplot)
+    figure.canvas.draw()
+    balance, level = figure.axes
+    assert balance.get_title() == "Zelvane, seed 3: bankroll 1,000,000,000.00\nLost after 3 spins"
+    legend = [text.get_text() for text in balance.get_legend().get_texts()]
+    assert legend == ["balance", "goal 1,000,000,300.00", "loss floor 999,965,000.00", "hit (1)"]
+    assert balance.yaxis.get_offset_text().get_text() == ""
+    ticks = [t.get_text() for t in balance.get_yticklabels() if t.get_text()]
+    assert "1,000,000,000" in ticks and all(t.startswith(("999,9", "1,000,0")) for t in ticks)
+    assert level.get_ylabel() == "level"
+    pyplot.close(figure)
