@@ -5,9 +5,12 @@ For each case: the ratio of the transcription's time to the module's (both
 from the same seed, checked to give the same result and leave the same
 generator state), the module's time per simulated spin without its fixed
 cost, that fixed cost (the same call with goal 0, where no run spins), and
-what the native generator draws alone cost per spin.
+what the native generator draws alone cost per spin. It says which
+generator screen the module chose (ZELVANE_SCREEN=scalar, ssse3, avx2 or
+avx512 forces one); --every-screen runs the benchmark once per screen this
+machine runs, each in a process of its own.
 
-    .venv/bin/python bench/simulator_bench.py [--quick]
+    .venv/bin/python bench/simulator_bench.py [--quick] [--every-screen]
 """
 
 import argparse
@@ -15,6 +18,7 @@ import contextlib
 import io
 import os
 import random
+import subprocess
 import sys
 import time
 import types
@@ -143,7 +147,19 @@ def bench_general(draw_ns):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quick", action="store_true", help="skip the base-unit search")
+    parser.add_argument("--every-screen", action="store_true",
+                        help="run once per generator screen this machine runs")
     options = parser.parse_args()
+    if options.every_screen:
+        for screen in probe.screens():
+            print(f"== {screen}", flush=True)
+            again = [a for a in sys.argv[1:] if a != "--every-screen"]
+            subprocess.run([sys.executable, __file__, *again], check=True,
+                           env={**os.environ, "ZELVANE_SCREEN": screen})
+        return
+    # The probe chooses its screen as the module does, from the same
+    # processor and environment.
+    print(f"generator screen: {probe.screen()} (this machine runs {', '.join(probe.screens())})")
     draw_ns = draw_cost_ns()
     print(f"native generator draws alone: {draw_ns:.2f} ns per randint(0, 36)")
     print(f"state transfer through the object's memory: {probe.transfer_is_direct()}")

@@ -2,6 +2,7 @@
 // function table.
 #include "common/call.hpp"
 #include "strategy/entry_points.hpp"
+#include "strategy/simulator/screen.hpp"
 
 // After Python.h, which the headers above include first.
 #include <frameobject.h>
@@ -135,7 +136,8 @@ int execute(PyObject* module) {
   }
   g_executed = module;
   bool added = false;
-  bool ok = register_in_sys_modules(module, added);
+  // The simulator's generator screen suits this processor from the start.
+  bool ok = choose_screen() && register_in_sys_modules(module, added);
   for (const Binding& b : kBindings) ok = ok && bind(module, b);
   ok = ok && PyModule_AddFunctions(module, kFunctions) == 0;
   if (ok) return 0;

@@ -18,11 +18,12 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Tenths of the stake a spin returns, by outcome.
 constexpr std::int64_t kPayoutTenths[] = {0, 0, 18, 15, 14};
-// The next level is one up after a miss and 0 after a hit, by spin code.
+// The next level is one up after a miss and 0 after a hit, by spin code;
+// the padding codes, kWindowEnd among them, count as misses.
 constexpr auto kLevelKept = [] {
   std::array<int, CentPlan::kCodes> kept{};
-  for (int code = 0; code < kSpinCodes; ++code)
-    kept[code] = outcome_of_code(code) == kMiss ? ~0 : 0;
+  for (int code = 0; code < CentPlan::kCodes; ++code)
+    kept[code] = code >= kSpinCodes || outcome_of_code(code) == kMiss ? ~0 : 0;
   return kept;
 }();
 
@@ -35,6 +36,7 @@ void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) 
     change[code] = (kPayoutTenths[outcome] * stake + 5) / 10 - stake;
     if (outcome == kStreet && (stake & 1)) change[code] = CentPlan::kHalfway;
   }
+  change[kWindowEnd] = CentPlan::kWindowEndJump;
 }
 
 double amount(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
@@ -94,31 +96,43 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
   return true;
 }
 
+namespace {
+
+// One spin's change to the balance and the level.
+void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
+  const std::int64_t change = plan.change[level][code];
+  if (change == CentPlan::kHalfway) [[unlikely]] {
+    balance = street_payout_on_odd(balance - plan.rest, plan.rest);
+  } else {
+    balance += change;
+  }
+  level = (level + 1) & kLevelKept[code];
+}
+
+}  // namespace
+
 int play_in_cents(const CentPlan& plan, Spins& spins) {
   std::int64_t balance = plan.start;
   int level = 0;
   // The codes known ahead are taken through a local cursor, which stays in
-  // a register; next() only runs when they are used up.
-  Spins::Window w = spins.window();
-  while (balance < plan.goal_at && balance >= plan.floor_at[level]) {
-    int code;
-    if (w.next != w.end) [[likely]] {
-      code = *w.next++;
-    } else {
-      spins.took(w);
-      code = spins.next();
-      if (code < 0) return -1;
-      w = spins.window();
-    }
-    const std::int64_t change = plan.change[level][code];
-    if (change == CentPlan::kHalfway) [[unlikely]] {
-      balance = street_payout_on_odd(balance - plan.rest, plan.rest);
-    } else {
-      balance += change;
-    }
-    level = (level + 1) & kLevelKept[code];
+  // a register; the window's end code stops the loop as a reached goal
+  // would, and only then does next() run.
+  const std::uint8_t* code = spins.window();
+  for (;;) {
+    while (balance < plan.goal_at && balance >= plan.floor_at[level])
+      play(plan, *code++, balance, level);
+    if (balance < CentPlan::kWindowEndJump / 2) break;
+    // The end code was played as a miss that jumped the balance: undo it
+    // and play a spin drawn afresh.
+    balance -= CentPlan::kWindowEndJump;
+    --level;
+    spins.took(--code);
+    const int drawn = spins.next();
+    if (drawn < 0) return -1;
+    play(plan, drawn, balance, level);
+    code = spins.window();
   }
-  spins.took(w);
+  spins.took(code);
   return balance >= plan.goal_at;
 }
 

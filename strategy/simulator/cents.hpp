@@ -38,6 +38,10 @@ struct CentPlan {
   // code; kHalfway where an odd stake's 6/4 payout must be computed.
   std::int64_t change[kLevels][kCodes];
   static constexpr std::int64_t kHalfway = std::numeric_limits<std::int64_t>::min();
+  // What kWindowEnd adds: it ends the loop by the goal test, and then tells
+  // itself from a real end by the balance (real ones stay far below 2**61).
+  static constexpr std::int64_t kWindowEndJump = std::int64_t{1} << 62;
+  static_assert(kWindowEnd < kCodes);
 
   // The loop's first test: whether the run plays at all.
   bool plays() const { return start < goal_at && start >= floor_at[0]; }

@@ -13,11 +13,11 @@ struct MtState {
 };
 
 // Replaces all 624 words by the next block, as the generator does when its
-// index reaches the end; the caller resets the index to 0.
-inline void twist(MtState& mt) {
+// index reaches the end; the caller resets the index to 0. Only the scalar
+// screen's file compiles it (see screen.hpp); others call that one.
+inline void twist_words(std::uint32_t* w) {
   constexpr int kN = MtState::kWords, kM = 397;
   constexpr std::uint32_t kMatrix = 0x9908b0dfu, kUpper = 0x80000000u, kLower = 0x7fffffffu;
-  std::uint32_t* w = mt.words;
   auto mix = [&](std::uint32_t hi, std::uint32_t lo, std::uint32_t far) {
     const std::uint32_t y = (hi & kUpper) | (lo & kLower);
     return far ^ (y >> 1) ^ ((0u - (y & 1u)) & kMatrix);

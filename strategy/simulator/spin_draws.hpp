@@ -2,19 +2,24 @@
 // them from its generator: getrandbits(6), that is the top 6 bits of the next
 // 32-bit output, repeated while the value is 37 or more.
 //
-// The generator's output is screened a stretch at a time: every word's 6-bit
-// value is stored and the write position only advances for accepted values,
-// so the rejection costs no branch. The generator's index after the draws
-// made is found again (`sync`) by counting the accepted values of the
-// current stretch.
+// The generator's output is screened (screen.hpp) into a window of accepted
+// draws: a short first stretch (a run may take a spin or two), then the rest
+// of the block. The next block is only twisted when a draw from it is
+// needed, so the state stays the interpreter's at any draw. The generator's
+// index after the draws made is found again (`sync`) by counting the
+// accepted values of the current window.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "strategy/simulator/mersenne_twister.hpp"
+#include "strategy/simulator/screen.hpp"
 
 namespace zelvane {
+
+// Follows the last draw of a window, so that a loop over a window can find
+// its end by the code it reads (no draw is 37 or more).
+constexpr std::uint8_t kWindowEnd = 39;
 
 class SpinDraws {
  public:
@@ -25,8 +30,9 @@ class SpinDraws {
   // Forgets what was screened; call after `mt` was changed from outside.
   void reset() {
     next_ = count_ = 0;
-    scan_ = mt_.index;
-    stretch_length_ = kFirstStretch;
+    scan_ = stretch_ = mt_.index;
+    first_ = true;
+    value_[0] = kWindowEnd;
   }
 
   int next() {
@@ -34,10 +40,9 @@ class SpinDraws {
     return value_[next_++];
   }
 
-  // The values screened and not drawn yet, for a caller that draws them
-  // itself and then reports how far it got.
+  // The values screened and not drawn yet, up to kWindowEnd, for a caller
+  // that draws them itself and then reports how far it got.
   const std::uint8_t* unread() const { return value_ + next_; }
-  const std::uint8_t* unread_end() const { return value_ + count_; }
   void read_up_to(const std::uint8_t* p) { next_ = static_cast<int>(p - value_); }
 
   // Brings the generator's index up to the draws made.
@@ -52,32 +57,26 @@ class SpinDraws {
   }
 
  private:
-  // Stretches grow from a short first one (a run may take a spin or two)
-  // to a third of the block.
-  static constexpr int kFirstStretch = 16;
-  static constexpr int kStretch = 208;
+  static constexpr int kFirstStretch = 64;
 
   // Screened words after the last accepted one were all rejected; a further
   // draw consumes them and goes on, into the next block if need be.
   [[gnu::noinline]] void refill() {
+    const Screen& screen = *g_screen;
     int n = 0;
     do {
       if (scan_ == MtState::kWords) {
-        twist(mt_);
+        screen.twist(mt_.words);
         scan_ = 0;
       }
-      const int end = std::min(scan_ + stretch_length_, MtState::kWords);
-      stretch_length_ = std::min(2 * stretch_length_, kStretch);
-      const int length = end - scan_;
-      std::uint8_t bits[kStretch];
-      for (int i = 0; i < length; ++i) bits[i] = temper(mt_.words[scan_ + i]) >> 26;
-      for (int i = 0; i < length; ++i) {
-        value_[n] = bits[i];
-        n += bits[i] < 37;
-      }
+      const int end = first_ && scan_ + kFirstStretch < MtState::kWords ? scan_ + kFirstStretch
+                                                                        : MtState::kWords;
+      first_ = false;
+      n = screen.screen(mt_.words, scan_, end, value_);
       stretch_ = scan_;
       scan_ = end;
     } while (n == 0);
+    value_[n] = kWindowEnd;
     count_ = n;
     next_ = 0;
   }
@@ -85,10 +84,10 @@ class SpinDraws {
   MtState& mt_;
   int scan_ = 0;     // next word to screen
   int stretch_ = 0;  // first word of the stretch that `value_` holds
-  int stretch_length_ = kFirstStretch;
+  bool first_ = true;
   int next_ = 0;
   int count_ = 0;
-  std::uint8_t value_[kStretch];
+  std::uint8_t value_[MtState::kWords + kScreenSlack];
 };
 
 }  // namespace zelvane

@@ -67,18 +67,11 @@ class Spins {
   }
 
   // Spins known ahead: codes the caller may take in order without calling
-  // next(), as long as it reports how many it took (`took`) before anything
-  // else. Empty unless settled.
-  struct Window {
-    const std::uint8_t* next;
-    const std::uint8_t* end;
-  };
-  Window window() const {
-    if (!settled_) return {nullptr, nullptr};
-    return {draws_.unread(), draws_.unread_end()};
-  }
-  void took(const Window& w) {
-    if (w.end != nullptr) draws_.read_up_to(w.next);
+  // next(), up to the first kWindowEnd, as long as it reports where it
+  // stopped (`took`) before anything else. Only kWindowEnd unless settled.
+  const std::uint8_t* window() const { return settled_ ? draws_.unread() : kNoWindow; }
+  void took(const std::uint8_t* stop) {
+    if (stop != kNoWindow) draws_.read_up_to(stop);
   }
 
   // Changes whenever code of the interpreter may have run since: while it
@@ -98,8 +91,10 @@ class Spins {
  private:
   // Calls of next() between checks for signals while settled: each call
   // takes one spin, and a caller drawing from windows calls it once per
-  // stretch of the generator's output (about 120 spins).
+  // window (about 360 spins).
   static constexpr std::int64_t kSignalInterval = 1 << 10;
+
+  static constexpr std::uint8_t kNoWindow[1] = {kWindowEnd};
 
   int slow_next();
   int native_draw(PyObject* instance);

@@ -8,6 +8,7 @@
 #include "strategy/simulator/cents.hpp"
 #include "strategy/simulator/generator.hpp"
 #include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/screen.hpp"
 #include "strategy/simulator/simulator.hpp"
 #include "strategy/simulator/spin_draws.hpp"
 #include "strategy/simulator/spins.hpp"
@@ -72,6 +73,53 @@ PyObject* draw_sum(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
+// draws_in_parts(randint, counts): for each count, that many draws taken
+// as the simulator's play loop takes them (through the window, next() at
+// its end), then the generator handed back and its getstate() recorded, and
+// taken again, so that what was screened ahead is kept. A list of
+// (draws, state) pairs.
+PyObject* draws_in_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draws_in_parts(randint, counts)");
+  return pyx::guarded([&]() -> PyObject* {
+    Ref instance;
+    if (!recognised_randint(args[0], instance)) return nullptr;
+    if (!instance) return PyErr_Format(PyExc_ValueError, "not the interpreter's randint");
+    Ref counts = Ref::steal(PySequence_List(args[1]));
+    Ref parts = counts ? Ref::steal(PyList_New(0)) : Ref();
+    if (!parts) return nullptr;
+    GeneratorLease lease;
+    bool unchanged = false;
+    if (!lease.take(instance.get(), unchanged)) return nullptr;
+    SpinDraws spins(lease.state());
+    for (Py_ssize_t part = 0; part < PyList_GET_SIZE(counts.get()); ++part) {
+      const Py_ssize_t k = PyLong_AsSsize_t(PyList_GET_ITEM(counts.get(), part));
+      if (k == -1 && PyErr_Occurred()) return nullptr;
+      Ref drawn = Ref::steal(PyList_New(0));
+      if (!drawn) return nullptr;
+      const std::uint8_t* window = spins.unread();
+      for (Py_ssize_t i = 0; i < k; ++i) {
+        int code = *window++;
+        if (code == kWindowEnd) {
+          spins.read_up_to(window - 1);
+          code = spins.next();
+          window = spins.unread();
+        }
+        Ref value = Ref::steal(PyLong_FromLong(code));
+        if (!value || PyList_Append(drawn.get(), value.get()) < 0) return nullptr;
+      }
+      spins.read_up_to(window);
+      spins.sync();
+      if (!lease.close()) return nullptr;
+      Ref state = pyx::call_method<"getstate">(instance.get());
+      Ref pair = state ? Ref::steal(PyTuple_Pack(2, drawn.get(), state.get())) : Ref();
+      if (!pair || PyList_Append(parts.get(), pair.get()) < 0) return nullptr;
+      if (!lease.take(instance.get(), unchanged)) return nullptr;
+      if (!unchanged) return PyErr_Format(PyExc_SystemError, "state changed between parts");
+    }
+    return parts.release();
+  });
+}
+
 // spins_until(randint, state, most): how many draws take the generator of
 // the recognised `randint` to the given getstate() value (None when `most`
 // are not enough); the generator itself is left as it was.
@@ -101,10 +149,13 @@ PyObject* spins_until(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     MtState mt;
     if (!read_state(instance.get(), mt)) return nullptr;
     SpinDraws spins(mt);
+    // The words only change at a twist, so the index (a rescan of the
+    // window) is only worth finding within the target's block.
     for (long long n = 0; n <= most; ++n) {
-      spins.sync();
-      if (mt.index == target.index && std::memcmp(mt.words, target.words, sizeof mt.words) == 0)
-        return PyLong_FromLongLong(n);
+      if (std::memcmp(mt.words, target.words, sizeof mt.words) == 0) {
+        spins.sync();
+        if (mt.index == target.index) return PyLong_FromLongLong(n);
+      }
       spins.next();
     }
     Py_RETURN_NONE;
@@ -138,11 +189,41 @@ PyObject* with_objects(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   return pyx::guarded([&] { return simulate_with_objects(args[0], args + 1).release(); });
 }
 
+// screens(): the names of the generator screens this machine runs, the
+// best last.
+PyObject* screens(PyObject*, PyObject*) {
+  Ref names = Ref::steal(PyList_New(0));
+  for (const Screen* s : kScreens) {
+    if (!names || !runs_here(*s)) continue;
+    Ref name = Ref::steal(PyUnicode_FromString(s->name));
+    if (!name || PyList_Append(names.get(), name.get()) < 0) return nullptr;
+  }
+  return names.release();
+}
+
+// screen(): the name of the screen in use.
+PyObject* screen(PyObject*, PyObject*) { return PyUnicode_FromString(g_screen->name); }
+
+// use_screen(name): draws through that screen from now on, here in the
+// probe (the module keeps the one it chose when loaded).
+PyObject* use_screen(PyObject*, PyObject* name) {
+  const char* wanted = PyUnicode_AsUTF8(name);
+  if (wanted == nullptr) return nullptr;
+  for (const Screen* s : kScreens) {
+    if (std::strcmp(s->name, wanted) != 0 || !runs_here(*s)) continue;
+    g_screen = s;
+    Py_RETURN_NONE;
+  }
+  return PyErr_Format(PyExc_ValueError, "no screen %R runs here", name);
+}
+
 PyMethodDef kProbe[] = {
     {"round2", round2, METH_O, nullptr},
     {"draws", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws)), METH_FASTCALL,
      nullptr},
     {"draw_sum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_sum)),
+     METH_FASTCALL, nullptr},
+    {"draws_in_parts", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws_in_parts)),
      METH_FASTCALL, nullptr},
     {"spins_until", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spins_until)),
      METH_FASTCALL, nullptr},
@@ -153,6 +234,9 @@ PyMethodDef kProbe[] = {
     {"simulate_with_objects",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(with_objects)), METH_FASTCALL,
      nullptr},
+    {"screens", screens, METH_NOARGS, nullptr},
+    {"screen", screen, METH_NOARGS, nullptr},
+    {"use_screen", use_screen, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -168,4 +252,8 @@ PyModuleDef kProbeModule = {PyModuleDef_HEAD_INIT,
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__zelvane_probe() { return PyModule_Create(&kProbeModule); }
+// The probe chooses its screen as the module does, environment included.
+PyMODINIT_FUNC PyInit__zelvane_probe() {
+  if (!zelvane::choose_screen()) return nullptr;
+  return PyModule_Create(&kProbeModule);
+}
