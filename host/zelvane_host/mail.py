@@ -10,6 +10,8 @@ from dataclasses import dataclass
 from email.message import EmailMessage
 from email.utils import formatdate, make_msgid
 
+from .wording import amount
+
 PASSWORD_VARIABLE = "ZELVANE_SMTP_PASSWORD"
 
 
@@ -31,6 +33,14 @@ class Delivery:
     note: str = ""
 
 
+def shown(value):
+    """An amount in the command line's money style; anything else as it came."""
+    try:
+        return amount(value)
+    except TypeError:
+        return value
+
+
 def compose(casino, table, to_addr, result, currency, base_unit, initial_balance, balance,
             goal, total_time, strategy, from_addr):
     message = EmailMessage()
@@ -40,9 +50,9 @@ def compose(casino, table, to_addr, result, currency, base_unit, initial_balance
     message["Date"] = formatdate(localtime=True)
     message["Message-ID"] = make_msgid(domain="zelvane.invalid")
     rows = (("Casino", casino), ("Table", table), ("Strategy", strategy), ("Result", result),
-            ("Currency", currency), ("Base unit", base_unit),
-            ("Initial balance", initial_balance), ("Final balance", balance),
-            ("Goal", goal), ("Time played", total_time))
+            ("Currency", currency), ("Base unit", shown(base_unit)),
+            ("Initial balance", shown(initial_balance)), ("Final balance", shown(balance)),
+            ("Goal", shown(goal)), ("Time played", total_time))
     body = "\n".join(f"{name + ':':<17}{value}" for name, value in rows)
     message.set_content(f"Your {strategy} session has ended.\n\n{body}\n")
     return message

@@ -98,6 +98,8 @@ def test_run_ends_on_each_stop_rule_and_names_it(tmp_path, options, outcome, sto
     assert line.startswith(outcome + " ")
     assert re.search(f"; stopped: {stop}$", line), line
     assert records(data)[0]["result"] == outcome
+    for label in ("Final balance, strategy's bookkeeping", "Final balance, table ledger"):
+        assert re.fullmatch(r"\d{1,3}(,\d{3})*\.\d\d", summary_value(stdout, label))
     check_books(stdout)
 
 

@@ -115,7 +115,8 @@ def test_report_is_delivered_over_smtp(smtp_server, tmp_path, monkeypatch, capsy
     message = email.message_from_bytes(envelope.content, policy=policy.default)
     assert message["Subject"] == "Zelvane on Simulated European: Won"
     body = message.get_content()
-    assert "Final balance:   251.0" in body and "Time played:     0:41:15" in body
+    assert {"Base unit:       1.00", "Final balance:   251.00", "Time played:     0:41:15"} <= set(
+        body.splitlines())
     assert not (tmp_path / "outbox").exists()
     assert "s3cret" not in capsys.readouterr().out + repr(delivery)
 

@@ -3,11 +3,13 @@ forecast, a closed pipe, and nothing left behind a bar."""
 import os
 import pty
 import subprocess
+from decimal import Decimal
 
 import pytest
 
 from cli_runs import cli_command, cli_env, has_entry_point
 from zelvane_host.progress import Progress, clock_time, duration
+from zelvane_host.wording import amount, count
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
                               reason="the built Zelvane has no Zelvane_Strategy")
@@ -121,3 +123,19 @@ def test_reconcile_leaves_only_its_own_bar_on_a_terminal(tmp_path):
     assert "3 runs:" in out
     lines = [line.split("\r")[-1] for line in terminal.replace("\r\n", "\n").split("\n") if line]
     assert lines and all(line.startswith("runs [") for line in lines), terminal
+
+
+@pytest.mark.parametrize("value, text", [
+    (255.0, "255.00"), (255, "255.00"), (1e9, "1,000,000,000.00"), (-35000, "-35,000.00"),
+    (0.1 + 0.2, "0.30"), (Decimal("1234.5"), "1,234.50"),
+])
+def test_one_money_style(value, text):
+    assert amount(value) == text
+
+
+@pytest.mark.parametrize("n, noun, plural, text", [
+    (1, "spin", None, "1 spin"), (0, "spin", None, "0 spins"), (1000, "run", None, "1,000 runs"),
+    (1, "entry", "entries", "1 entry"), (2, "entry", "entries", "2 entries"),
+])
+def test_counts_in_the_right_number(n, noun, plural, text):
+    assert count(n, noun, plural) == text
