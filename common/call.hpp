@@ -50,12 +50,13 @@ Ref call_bound(PyObject* module, A... args) {
 // The interpreter's builtin of that name, looked up now.
 template <Lit L>
 Ref builtin() {
-  PyObject* builtins = PyEval_GetBuiltins();  // borrowed
+  // Owned for the lookup, whose comparisons may run code.
+  Ref builtins = Ref::borrow(PyEval_GetBuiltins());
   PyObject* key = name<L>();
-  if (builtins == nullptr || key == nullptr) return Ref();
-  PyObject* found = PyDict_GetItemWithError(builtins, key);
-  if (found == nullptr && !PyErr_Occurred()) PyErr_SetObject(PyExc_NameError, key);
-  return Ref::borrow(found);
+  if (!builtins || key == nullptr) return Ref();
+  Ref found = Ref::borrow(PyDict_GetItemWithError(builtins.get(), key));
+  if (!found && !PyErr_Occurred()) PyErr_SetObject(PyExc_NameError, key);
+  return found;
 }
 
 // print(*args) through the interpreter's own print.

@@ -43,13 +43,14 @@ Ref without_line_feed(PyObject* line) {
   return pyx::call_method<"rstrip">(line, line_feed.get());
 }
 
-bool place_block(Rule rule, PyObject* lines, Py_ssize_t i, Py_ssize_t count, PyObject* code,
+bool place_block(Rule rule, PyObject* lines, Py_ssize_t i, PyObject* line, PyObject* code,
                  PyObject* new_lines) {
   if (rule.joins_anchor) {
-    const Py_ssize_t last = PyList_GET_SIZE(new_lines) - 1;
-    Ref joined = without_line_feed(PyList_GET_ITEM(new_lines, last));
-    if (!joined || PyList_SetItem(new_lines, last, joined.release()) != 0) return false;
-  } else if (i + 1 < count) {
+    Ref joined = without_line_feed(line);
+    // new_lines[-1] = joined, its length taken after the code that may have run.
+    if (!joined || PyList_SetItem(new_lines, PyList_GET_SIZE(new_lines) - 1, joined.release()) != 0)
+      return false;
+  } else if (i + 1 < PySequence_Fast_GET_SIZE(lines)) {
     // Only the first following line is looked for: a shorter tail fails on
     // the list's own index error, before anything is written.
     for (Py_ssize_t k = 1; k <= rule.following; ++k) {
@@ -65,15 +66,16 @@ bool build(Rule rule, PyObject* lines, PyObject* code, PyObject* target, Pass& p
   pass.new_lines = items ? Ref::steal(PyList_New(0)) : Ref();
   if (!pass.new_lines) return false;
   PyObject* new_lines = pass.new_lines.get();
-  const Py_ssize_t count = PySequence_Fast_GET_SIZE(items.get());
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    PyObject* line = PySequence_Fast_GET_ITEM(items.get(), i);
-    if (!append(new_lines, line)) return false;
+  // The test for the anchor may run code that changes the list read: its
+  // length is taken afresh and each line is owned while it is used.
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.get()); ++i) {
+    Ref line = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), i));
+    if (!append(new_lines, line.get())) return false;
     if (pass.block_at >= 0) continue;
-    const int holds_anchor = PySequence_Contains(line, target);
+    const int holds_anchor = PySequence_Contains(line.get(), target);
     if (holds_anchor < 0) return false;
     if (holds_anchor == 0) continue;
-    if (!place_block(rule, items.get(), i, count, code, new_lines)) return false;
+    if (!place_block(rule, items.get(), i, line.get(), code, new_lines)) return false;
     pass.block_at = PyList_GET_SIZE(new_lines) - 1;
   }
   return true;

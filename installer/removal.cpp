@@ -69,8 +69,11 @@ Ref surviving_lines(PyObject* lines, PyObject* start_markers, Delimiters delimit
   if (!kept) return Ref();
   bool in_block = false;
   Py_ssize_t depth = 0;  // signed: a block may close more than it opened
+  // Walking the markers and counting run code that may change the list
+  // read: its length is taken afresh and each line is owned while it is used.
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.get()); ++i) {
-    PyObject* line = PySequence_Fast_GET_ITEM(items.get(), i);
+    Ref owned = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), i));
+    PyObject* line = owned.get();
     const int starts = holds_marker(line, start_markers);
     if (starts < 0) return Ref();
     if (starts) {

@@ -1,9 +1,12 @@
 // Zelvane_Percentage: the share of 1000 simulated runs that reach the goal.
+#include <algorithm>
+
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/plain_lookup.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {
@@ -18,31 +21,33 @@ const pyx::Signature<6> kPercentage{
     {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
 
 // module.Zelvane_Simulator, found without running code of the interpreter
-// when the module is a plain one (the generator may stay out), otherwise
-// after handing the generator back.
-Ref simulator_of(PyObject* module, Spins& spins) {
-  if (PyModule_CheckExact(module)) {
-    PyObject* found =
-        PyDict_GetItemWithError(PyModule_GetDict(module), pyx::name<"Zelvane_Simulator">());
-    if (found != nullptr || PyErr_Occurred()) return Ref::borrow(found);
-  }
+// when that can be proven (`plain`: the generator may stay out, and looking
+// it up again would run no code either), otherwise after handing the
+// generator back.
+Ref simulator_of(PyObject* module, Spins& spins, bool& plain) {
+  Ref found;
+  const int found_plainly = plain_attribute(module, pyx::name<"Zelvane_Simulator">(), found);
+  plain = found_plainly > 0;
+  if (found_plainly != 0) return found;
   if (!spins.finish()) return Ref();
   return pyx::getattr<"Zelvane_Simulator">(module);
 }
 
 // Runs of the module's own simulator, played here for as long as nothing
 // else of the interpreter runs (so that the simulator, looked up again,
-// would still be the same): adds them to `done` and those reaching the goal
-// to `reached`. False with an error set.
-bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long& done, long& reached) {
+// would still be the same) and at most `most`: adds them to `done` and
+// those reaching the goal to `reached`. False with an error set.
+bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long most, long& done,
+              long& reached) {
   if (plan.plays() && plan.rest <= 0) return refuse_resting_stake(base_unit) != nullptr;
   const std::uint64_t epoch = spins.epoch();
+  const long until = std::min(done + most, kRepetition);
   do {
     const int r = plan.plays() ? play_in_cents(plan, spins) : plan.start >= plan.goal_at;
     if (r < 0) return false;
     reached += r;
     ++done;
-  } while (done < kRepetition && spins.epoch() == epoch);
+  } while (done < until && spins.epoch() == epoch);
   return true;
 }
 
@@ -75,10 +80,12 @@ Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_check
   Spins spins(module);
   long done = 0, reached = 0;
   while (done < kRepetition) {
-    Ref simulator = simulator_of(module, spins);
+    bool plain = false;
+    Ref simulator = simulator_of(module, spins, plain);
     if (!simulator) return Ref();
     if (in_cents && is_own_simulator(module, simulator.get())) {
-      if (!own_runs(plan, money[0], spins, done, reached)) return Ref();
+      // A lookup that ran code must be made again for the next run.
+      if (!own_runs(plan, money[0], spins, plain ? kRepetition : 1, done, reached)) return Ref();
       continue;
     }
     const int r = spins.finish() ? called_run(simulator.get(), money) : -1;

@@ -6,11 +6,22 @@
 #include <cstring>
 
 #include "common/call.hpp"
+#include "strategy/simulator/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {
 
 using pyx::Ref;
+
+// A function of `random` as captured: it is still the original only while
+// every part that decides what it does is the very object captured.
+struct Function {
+  PyObject* function = nullptr;
+  PyObject* code = nullptr;
+  PyObject* defaults = nullptr;
+  PyObject* kwdefaults = nullptr;
+  PyObject* closure = nullptr;
+};
 
 // What `random` defines, taken once and checked to be the module's own
 // definitions (so that a class patched before the first call is not taken
@@ -20,13 +31,9 @@ struct Originals {
   PyObject* globals = nullptr;
   PyTypeObject* random_class = nullptr;  // random.Random
   PyTypeObject* base_class = nullptr;    // _random.Random
-  PyObject* randint = nullptr;
-  PyObject* randrange = nullptr;
-  PyObject* randbelow = nullptr;  // _randbelow_with_getrandbits
-  PyObject* randint_code = nullptr;
-  PyObject* randrange_code = nullptr;
-  PyObject* randbelow_code = nullptr;
-  PyObject* randrange_defaults = nullptr;
+  Function randint;
+  Function randrange;
+  Function randbelow;         // _randbelow_with_getrandbits
   PyObject* index = nullptr;  // operator.index, which randrange calls
   PyCFunction getrandbits = nullptr;
   PyObject* getstate = nullptr;  // _random.Random.getstate / setstate
@@ -49,14 +56,33 @@ bool text_is(PyObject* text, const char* expected) {
          PyUnicode_CompareWithASCIIString(text, expected) == 0;
 }
 
-// A plain function of the random module with this qualified name.
-PyObject* own_function(PyObject* class_dict, const char* key, const char* qualname,
-                       PyObject* globals) {
+// A plain function of the random module with this qualified name, as its
+// parts are now.
+Function own_function(PyObject* class_dict, const char* key, const char* qualname,
+                      PyObject* globals) {
   PyObject* f = PyDict_GetItemString(class_dict, key);  // borrowed
-  if (f == nullptr || !PyFunction_Check(f)) return nullptr;
+  if (f == nullptr || !PyFunction_Check(f)) return {};
   auto* fn = reinterpret_cast<PyFunctionObject*>(f);
-  if (!text_is(fn->func_qualname, qualname) || !text_is(fn->func_module, "random")) return nullptr;
-  return fn->func_globals == globals ? f : nullptr;
+  auto* code = reinterpret_cast<PyCodeObject*>(fn->func_code);
+  if (!text_is(fn->func_qualname, qualname) || !text_is(code->co_qualname, qualname) ||
+      !text_is(fn->func_module, "random") || fn->func_globals != globals)
+    return {};
+  return {f, fn->func_code, fn->func_defaults, fn->func_kwdefaults, fn->func_closure};
+}
+
+bool unchanged(const Function& f) {
+  auto* fn = reinterpret_cast<PyFunctionObject*>(f.function);
+  return fn->func_code == f.code && fn->func_defaults == f.defaults &&
+         fn->func_kwdefaults == f.kwdefaults && fn->func_closure == f.closure;
+}
+
+// `random.<name>`, which the module binds to the method of its own instance
+// when it is imported, still calls `function`: a class patched after that
+// import no longer agrees with it.
+bool bound_at_import(PyObject* globals, const char* name, const Function& function) {
+  PyObject* alias = PyDict_GetItemString(globals, name);  // borrowed
+  return alias != nullptr && PyMethod_Check(alias) &&
+         PyMethod_GET_FUNCTION(alias) == function.function;
 }
 
 // False with an error set on failure; true with g_captured telling whether
@@ -78,6 +104,11 @@ bool capture() {
   Ref base_dict = Ref::steal(PyType_GetDict(base));
   if (!class_dict || !base_dict) return false;
   PyObject* globals = PyModule_GetDict(random.get());
+  // Lookups in dictionaries with other keys than strings could run code,
+  // which could free what is found.
+  if (!only_text_keys(class_dict.get()) || !only_text_keys(base_dict.get()) ||
+      !only_text_keys(globals))
+    return true;
   Originals o;
   o.randint = own_function(class_dict.get(), "randint", "Random.randint", globals);
   o.randrange = own_function(class_dict.get(), "randrange", "Random.randrange", globals);
@@ -87,55 +118,57 @@ bool capture() {
   o.getstate = PyDict_GetItemString(base_dict.get(), "getstate");
   o.setstate = PyDict_GetItemString(base_dict.get(), "setstate");
   const bool recognised =
-      o.randint && o.randrange && o.randbelow && getrandbits && o.getstate && o.setstate &&
-      PyDict_GetItemString(class_dict.get(), "_randbelow") == o.randbelow &&
+      o.randint.function && o.randrange.function && o.randbelow.function && getrandbits &&
+      o.getstate && o.setstate && bound_at_import(globals, "randint", o.randint) &&
+      bound_at_import(globals, "randrange", o.randrange) &&
+      PyDict_GetItemString(class_dict.get(), "_randbelow") == o.randbelow.function &&
       PyDict_GetItemString(class_dict.get(), "getrandbits") == nullptr &&
       Py_IS_TYPE(getrandbits, &PyMethodDescr_Type) && PyType_IsSubtype(cls, base) &&
       PyDict_GetItemString(globals, "_index") == index.get() && PyCFunction_Check(index.get());
   if (!recognised) return true;
   o.getrandbits = reinterpret_cast<PyMethodDescrObject*>(getrandbits)->d_method->ml_meth;
-  o.randint_code = PyFunction_GET_CODE(o.randint);
-  o.randrange_code = PyFunction_GET_CODE(o.randrange);
-  o.randbelow_code = PyFunction_GET_CODE(o.randbelow);
-  o.randrange_defaults = PyFunction_GET_DEFAULTS(o.randrange);
   o.module = random.release();
   o.globals = globals;
   o.random_class = reinterpret_cast<PyTypeObject*>(random_class.release());
   o.base_class = reinterpret_cast<PyTypeObject*>(base_class.release());
   o.index = index.release();
-  for (PyObject* kept : {o.randint, o.randrange, o.randbelow, o.randint_code, o.randrange_code,
-                         o.randbelow_code, o.randrange_defaults, o.getstate, o.setstate}) {
-    Py_XINCREF(kept);
+  for (const Function* f : {&o.randint, &o.randrange, &o.randbelow}) {
+    for (PyObject* kept : {f->function, f->code, f->defaults, f->kwdefaults, f->closure})
+      Py_XINCREF(kept);
   }
+  for (PyObject* kept : {o.getstate, o.setstate}) Py_XINCREF(kept);
   g_originals = o;
   g_captured = true;
   return true;
 }
 
-// obj.<name> is `function` (unchanged code) bound to obj.
-bool bound_original(PyObject* obj, PyObject* name, PyObject* function, PyObject* code) {
+// obj.<name> is `function`, unchanged, bound to obj.
+bool bound_original(PyObject* obj, PyObject* name, const Function& function) {
   Ref m = pyx::getattr(obj, name);
   if (!m) {
     PyErr_Clear();
     return false;
   }
-  return PyMethod_Check(m.get()) && PyMethod_GET_FUNCTION(m.get()) == function &&
-         PyMethod_GET_SELF(m.get()) == obj && PyFunction_GET_CODE(function) == code;
+  return PyMethod_Check(m.get()) && PyMethod_GET_FUNCTION(m.get()) == function.function &&
+         PyMethod_GET_SELF(m.get()) == obj && unchanged(function);
 }
 
 // A random.Random whose draws go exactly through the original randint,
 // randrange, _randbelow_with_getrandbits and getrandbits. Its class has
-// generic attribute access, so the checks below run no code of a caller.
+// generic attribute access and its own and the module's dictionaries hold
+// strings only, so the checks below run no code of a caller, nor would the
+// lookups that those methods make.
 bool is_plain_generator(PyObject* obj) {
   const Originals& o = g_originals;
   if (!Py_IS_TYPE(obj, o.random_class) || o.random_class->tp_getattro != PyObject_GenericGetAttr)
     return false;
-  if (PyFunction_GET_DEFAULTS(o.randrange) != o.randrange_defaults ||
+  PyObject** own = _PyObject_GetDictPtr(obj);
+  if ((own != nullptr && *own != nullptr && !only_text_keys(*own)) || !only_text_keys(o.globals) ||
       PyDict_GetItemString(o.globals, "_index") != o.index)
     return false;
-  if (!bound_original(obj, pyx::name<"randint">(), o.randint, o.randint_code) ||
-      !bound_original(obj, pyx::name<"randrange">(), o.randrange, o.randrange_code) ||
-      !bound_original(obj, pyx::name<"_randbelow">(), o.randbelow, o.randbelow_code))
+  if (!bound_original(obj, pyx::name<"randint">(), o.randint) ||
+      !bound_original(obj, pyx::name<"randrange">(), o.randrange) ||
+      !bound_original(obj, pyx::name<"_randbelow">(), o.randbelow))
     return false;
   Ref bits = pyx::getattr<"getrandbits">(obj);
   if (!bits) {
@@ -203,7 +236,7 @@ bool choose_transfer(PyObject* instance) {
 bool recognised_randint(PyObject* randint, Ref& instance) {
   if (!capture()) return false;
   if (!g_captured || !PyMethod_Check(randint) ||
-      PyMethod_GET_FUNCTION(randint) != g_originals.randint)
+      PyMethod_GET_FUNCTION(randint) != g_originals.randint.function)
     return true;
   PyObject* self = PyMethod_GET_SELF(randint);
   if (is_plain_generator(self)) instance = Ref::borrow(self);

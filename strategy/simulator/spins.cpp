@@ -2,6 +2,7 @@
 #include "strategy/simulator/spins.hpp"
 
 #include "common/call.hpp"
+#include "strategy/simulator/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {
@@ -28,26 +29,13 @@ bool make_groups(Groups& g) {
   return static_cast<bool>(g.all);
 }
 
-// obj.<name> when it is an entry of the object's own dictionary that
-// attribute access reaches without running any code: on a module, or on an
-// object with generic attribute access, a dictionary of its own (not one
-// made on demand) and no class attribute of that name (which could be a
-// descriptor). Null otherwise, and null with an error on failure.
-PyObject* plain_attribute(PyObject* obj, PyObject* name) {
-  if (name == nullptr) return nullptr;
-  if (PyModule_CheckExact(obj)) return PyDict_GetItemWithError(PyModule_GetDict(obj), name);
-  PyTypeObject* type = Py_TYPE(obj);
-  if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset <= 0 ||
-      PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || _PyType_Lookup(type, name) != nullptr)
-    return nullptr;
-  PyObject** dict = _PyObject_GetDictPtr(obj);
-  return dict && *dict ? PyDict_GetItemWithError(*dict, name) : nullptr;
-}
-
-// module.random.randint when both lookups are plain (see above).
-PyObject* plain_randint(PyObject* module) {
-  PyObject* random = plain_attribute(module, pyx::name<"random">());
-  return random ? plain_attribute(random, pyx::name<"randint">()) : nullptr;
+// module.random.randint when both lookups are plain (plain_lookup.hpp): 1
+// with `randint` set, 0 when not so, -1 with an error set.
+int plain_randint(PyObject* module, Ref& randint) {
+  Ref random;
+  const int plain = plain_attribute(module, pyx::name<"random">(), random);
+  if (plain <= 0) return plain;
+  return plain_attribute(random.get(), pyx::name<"randint">(), randint);
 }
 
 }  // namespace
@@ -74,10 +62,11 @@ int outcome_of_object(PyObject* result) {
 }
 
 int spins_are_native(PyObject* module) {
-  PyObject* randint = plain_randint(module);
-  if (randint == nullptr) return PyErr_Occurred() ? -1 : 0;
+  Ref randint;
+  const int plain = plain_randint(module, randint);
+  if (plain <= 0) return plain;
   Ref instance;
-  if (!recognised_randint(randint, instance)) return -1;
+  if (!recognised_randint(randint.get(), instance)) return -1;
   return instance ? 1 : 0;
 }
 
@@ -99,9 +88,9 @@ int Spins::slow_next() {
     until_signals_ = 0;
     if (PyErr_CheckSignals() < 0) return -1;
   }
-  PyObject* randint = plain_randint(module_);
-  if (randint == nullptr && PyErr_Occurred()) return -1;
-  Ref found = Ref::borrow(randint);
+  Ref found;
+  const int plain = plain_randint(module_, found);
+  if (plain < 0) return -1;
   if (!found) {
     Ref random = pyx::getattr<"random">(module_);
     found = random ? pyx::getattr<"randint">(random.get()) : Ref();
@@ -112,7 +101,7 @@ int Spins::slow_next() {
   if (instance) {
     // Plain lookups and a plain generator stay as they are until code of
     // the interpreter runs again.
-    settled_ = randint != nullptr;
+    settled_ = plain > 0;
     until_signals_ = settled_ ? kSignalInterval : 0;
     return native_draw(instance.get());
   }

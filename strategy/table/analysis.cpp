@@ -163,9 +163,12 @@ Ref missed_split(PyObject* module, PyObject* results, PyObject* splits) {
     Ref at = Ref::steal(PyLong_FromSsize_t(i));
     Ref pair = at ? split_at(splits, at.get()) : Ref();
     if (!pair) return pair;
+    // Hashing a number may run code that changes the pair: each is owned
+    // while it is tested, and the pair's length is taken afresh.
     int seen = 0;
-    for (Py_ssize_t k = 0; k < 2 && !seen; ++k) {
-      seen = PySet_Contains(window.get(), PyList_GET_ITEM(pair.get(), k));
+    for (Py_ssize_t k = 0; k < PyList_GET_SIZE(pair.get()) && !seen; ++k) {
+      Ref number = Ref::borrow(PyList_GET_ITEM(pair.get(), k));
+      seen = PySet_Contains(window.get(), number.get());
       if (seen < 0) return Ref();
     }
     if (!seen) return pair;

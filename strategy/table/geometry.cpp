@@ -44,10 +44,10 @@ Ref corner_splits(PyObject* corner_numbers) {
   for (Py_ssize_t i = 0; splits && i < 24; i += 4) {
     Ref key = sorted_group(corner_numbers, i);
     if (!key) return key;
-    PyObject* split = PyDict_GetItemWithError(map.get(), key.get());  // borrowed
-    if (split != nullptr) {
+    Ref split = Ref::borrow(PyDict_GetItemWithError(map.get(), key.get()));
+    if (split) {
       for (Py_ssize_t k = 0; k < 2; ++k)
-        if (PyList_Append(splits.get(), PyTuple_GET_ITEM(split, k)) < 0) return Ref();
+        if (PyList_Append(splits.get(), PyTuple_GET_ITEM(split.get(), k)) < 0) return Ref();
       continue;
     }
     if (PyErr_Occurred()) return Ref();

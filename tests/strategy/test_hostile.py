@@ -95,3 +95,28 @@ def test_choice_returning_a_strange_index(zelvane, monkeypatch):
     monkeypatch.setattr(zelvane, "random", Odd)
     with pytest.raises(TypeError):
         zelvane.get_missed_split(list(range(37)), [1, 2])
+
+
+def test_a_split_emptied_while_its_numbers_are_hashed():
+    """Hashing a number empties the pair being tested (found as any code
+    could find it); in its own process, since reading past the pair crashed."""
+    from isolated import run_isolated
+
+    got = run_isolated("""
+    import gc, json
+    import Zelvane
+    import reference
+
+    class Emptying(int):
+        def __hash__(self):
+            for o in gc.get_objects():
+                if type(o) is list and len(o) == 2 and o[0] is self:
+                    o.clear()
+            return int.__hash__(self)
+
+    splits = [Emptying(20), 21, 25, 26]
+    results = list(range(36, 0, -1))
+    print(json.dumps([Zelvane.get_missed_split(results, splits),
+                      reference.get_missed_split(results, splits)]))
+    """)
+    assert got[0] == got[1]

@@ -1,0 +1,52 @@
+// Attribute lookups that provably run no code of the interpreter, so that a
+// native loop may make them while it holds the generator's state.
+//
+// A dictionary whose keys are all exact strings compares a string key by
+// text only; any other key (a string subclass included) may run `__eq__`,
+// which can change or free anything, the dictionary itself too.
+#pragma once
+
+#include "common/ref.hpp"
+
+namespace zelvane {
+
+// True when looking up a string in `dict` cannot run code.
+inline bool only_text_keys(PyObject* dict) {
+  Py_ssize_t pos = 0;
+  PyObject* key;
+  PyObject* value;
+  while (PyDict_Next(dict, &pos, &key, &value)) {
+    if (!PyUnicode_CheckExact(key)) return false;
+  }
+  return true;
+}
+
+// The dictionary in which attribute access on `obj` finds `name` without
+// running code: a module's, or the object's own on an object with generic
+// attribute access, a dictionary of its own (not one made on demand) and no
+// class attribute of that name (which could be a descriptor). Null when
+// there is none.
+inline PyObject* plain_dict(PyObject* obj, PyObject* name) {
+  if (PyModule_CheckExact(obj)) return PyModule_GetDict(obj);
+  PyTypeObject* type = Py_TYPE(obj);
+  if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset <= 0 ||
+      PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || _PyType_Lookup(type, name) != nullptr)
+    return nullptr;
+  PyObject** dict = _PyObject_GetDictPtr(obj);
+  return dict ? *dict : nullptr;
+}
+
+// obj.<name> when attribute access reaches it as a plain dictionary entry
+// and finding it ran no code: 1 with `found` set, 0 when not so (`found`
+// null), -1 with an error set.
+inline int plain_attribute(PyObject* obj, PyObject* name, pyx::Ref& found) {
+  found = pyx::Ref();
+  if (name == nullptr) return -1;
+  PyObject* dict = plain_dict(obj, name);
+  if (dict == nullptr || !only_text_keys(dict)) return 0;
+  found = pyx::Ref::borrow(PyDict_GetItemWithError(dict, name));
+  if (found) return 1;
+  return PyErr_Occurred() ? -1 : 0;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,24 @@
+"""Runs a piece of code in a new interpreter, for tests whose fault can end
+the process (a crash, a hang) or that need a process no earlier call has
+touched."""
+
+import json
+import subprocess
+import sys
+import textwrap
+
+from paths import BUILD, FAKE_HOST, ROOT
+
+# Where the plain transcriptions that the cases compare with live.
+MODELS = [ROOT / "tests" / folder for folder in ("simulator", "installer", "strategy")]
+
+
+def run_isolated(code, timeout=120):
+    """What the code printed last, read as JSON; fails the test with the
+    process's own output when it did not end normally."""
+    path = [str(BUILD), str(FAKE_HOST), *map(str, MODELS)]
+    prelude = f"import sys; sys.path[:0] = {path!r}\n"
+    done = subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)],
+                          capture_output=True, text=True, timeout=timeout)
+    assert done.returncode == 0, f"exit status {done.returncode}\n{done.stdout}\n{done.stderr}"
+    return json.loads(done.stdout.splitlines()[-1])

@@ -1,0 +1,167 @@
+"""Code of the interpreter that runs inside the simulator's own lookups (a
+key whose __eq__ acts), and impostors of the interpreter's randint.
+
+Each case runs in a new process, since the fault it guards against can end
+it, and since the generator's definitions are recognised once per process:
+native and plain runs start from the same state, and their results, the
+generators' states and what the hostile code saw must agree.
+"""
+
+import textwrap
+
+import pytest
+
+from isolated import run_isolated
+
+HARNESS = """
+import json, random, types
+import Zelvane, transcription as plain
+
+def outcome(fn):
+    try:
+        return ["ok", fn()]
+    except Exception as error:
+        return ["raised", type(error).__name__, str(error)]
+
+def both(setup, native, reference):
+    seen = []
+    module = vars(Zelvane)
+    as_loaded = dict(module)
+    for run in (native, reference):
+        # Each run from the same module dictionary, laid out afresh.
+        module.clear()
+        module.update(as_loaded)
+        random.seed(11)
+        observe = setup()
+        got = outcome(run)
+        seen.append([got, repr(random.getstate()), observe()])
+    print(json.dumps({"native": seen[0], "plain": seen[1]}))
+
+def ahead_of(obj, name, key):
+    # Puts `key` before `name` in the dictionary's probe order, so that
+    # every lookup of `name` compares with it first.
+    d = vars(obj)
+    value = d.pop(name)
+    d[key] = None
+    d[name] = value
+
+def comparing_key(text, act):
+    calls = []
+    class Key:
+        def __hash__(self):
+            return hash(text)
+        def __eq__(self, other):
+            calls.append(1)
+            act(len(calls))
+            return False
+    return Key(), calls
+
+SIMULATOR = (1, 100, 50, 100)
+def simulator_with(rng):
+    return lambda *money: plain.Zelvane_Simulator(*money, rng=rng)
+"""
+
+LOOKUPS = {
+    # The namespace holding randint loses its last reference while its
+    # dictionary is searched.
+    "namespace freed mid-lookup": """
+    def setup():
+        own = random.Random(1)
+        def act(n):
+            if n == 1:
+                Zelvane.random = random
+        key, calls = comparing_key("randint", act)
+        ns = types.SimpleNamespace()
+        vars(ns)[key] = None
+        ns.randint = types.MethodType(random.Random.randint, own)
+        Zelvane.random = ns
+        return lambda: [len(calls), repr(own.getstate())]
+    """,
+    # Every spin's lookup of `random` in the module runs the key's __eq__.
+    "key compared in the module": """
+    def setup():
+        def act(n):
+            if n == 7:
+                random.seed(99)
+        key, calls = comparing_key("random", act)
+        Zelvane.random = random
+        ahead_of(Zelvane, "random", key)
+        return lambda: len(calls)
+    """,
+    # The generator's own dictionary is searched by every plain draw.
+    "key in the generator's dictionary": """
+    def setup():
+        own = random.Random(2)
+        key, calls = comparing_key("randrange", lambda n: None)
+        vars(own)[key] = None
+        Zelvane.random = types.SimpleNamespace(randint=own.randint)
+        return lambda: [len(calls), repr(own.getstate())]
+    """,
+}
+
+CALLS = {
+    "simulator": """
+    native = lambda: Zelvane.Zelvane_Simulator(*SIMULATOR)
+    reference = lambda: plain.Zelvane_Simulator(*SIMULATOR, rng=lambda: Zelvane.random)
+    """,
+    "estimate": """
+    native = lambda: Zelvane.Zelvane_Percentage(*SIMULATOR, "u", True)
+    reference = lambda: plain.Zelvane_Percentage(
+        *SIMULATOR, "u", True, simulator=lambda: simulator_with(lambda: Zelvane.random))
+    """,
+}
+
+
+def compare(*pieces):
+    code = HARNESS + "".join(textwrap.dedent(piece) for piece in pieces)
+    got = run_isolated(code + "\nboth(setup, native, reference)\n")
+    assert got["native"] == got["plain"]
+
+
+@pytest.mark.parametrize("call", CALLS)
+@pytest.mark.parametrize("lookup", LOOKUPS)
+def test_code_run_by_a_lookup(lookup, call):
+    compare(LOOKUPS[lookup], CALLS[call])
+
+
+def test_estimate_looks_the_simulator_up_with_the_generator_handed_back():
+    """A key compared in every lookup of the simulator moves the generator
+    part way through: the runs after it follow the new state."""
+    compare("""
+    random.seed(5)
+    FIXED = random.getstate()
+    def setup():
+        def act(n):
+            if n == 5:
+                random.setstate(FIXED)
+        key, calls = comparing_key("Zelvane_Simulator", act)
+        ahead_of(Zelvane, "Zelvane_Simulator", key)
+        return lambda: len(calls)
+    native = lambda: Zelvane.Zelvane_Percentage(*SIMULATOR, "u", True)
+    reference = lambda: plain.Zelvane_Percentage(
+        *SIMULATOR, "u", True, simulator=lambda: Zelvane.Zelvane_Simulator)
+    """)
+
+
+IMPOSTORS = {
+    "other code under the original's names": """
+    code = (lambda self, a, b: 0).__code__.replace(co_name="randint", co_qualname="Random.randint")
+    impostor = types.FunctionType(code, random.__dict__, "randint")
+    impostor.__qualname__ = "Random.randint"
+    impostor.__module__ = "random"
+    random.Random.randint = impostor
+    """,
+    "the original given other code": """
+    random.Random.randint.__code__ = (lambda self, a, b: 0).__code__
+    """,
+}
+
+
+@pytest.mark.parametrize("impostor", IMPOSTORS)
+def test_an_impostor_randint_set_before_the_first_call_is_called(impostor):
+    compare(IMPOSTORS[impostor], """
+    def setup():
+        own = random.Random(3)
+        Zelvane.random = own
+        return lambda: repr(own.getstate())
+    """, CALLS["estimate"])
