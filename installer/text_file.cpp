@@ -41,10 +41,48 @@ bool describe_target(PyObject* os, PyObject* file_path, Ref& target, Ref& bits) 
   return static_cast<bool>(bits);
 }
 
-// A name beside `target` that no other process writing the same file uses.
-Ref temporary_name(PyObject* os, PyObject* target) {
-  Ref pid = pyx::call_method<"getpid">(os);
-  return pid ? Ref::steal(PyUnicode_FromFormat("%U.%S.tmp", target, pid.get())) : Ref();
+// A new file beside `target`, created exclusively under a name of its own
+// (tempfile.mkstemp): rewrites running at once each write their own file,
+// and a link planted beside the target is never followed. Its descriptor
+// and name.
+bool create_temporary(PyObject* os, PyObject* target, Ref& fd, Ref& name) {
+  Ref os_path = pyx::getattr<"path">(os);
+  Ref folder = os_path ? pyx::call_method<"dirname">(os_path.get(), target) : Ref();
+  Ref base = folder ? pyx::call_method<"basename">(os_path.get(), target) : Ref();
+  Ref dotted = base ? Ref::steal(PyUnicode_FromFormat("%S.", base.get())) : Ref();
+  Ref suffix = dotted ? Ref::steal(PyUnicode_FromString(".tmp")) : Ref();
+  Ref tempfile = suffix ? Ref::steal(PyImport_ImportModule("tempfile")) : Ref();
+  Ref made = tempfile ? pyx::call_method<"mkstemp">(tempfile.get(), suffix.get(), dotted.get(),
+                                                    folder.get())
+                      : Ref();
+  if (!made) return false;
+  if (!PyTuple_Check(made.get()) || PyTuple_GET_SIZE(made.get()) != 2) {
+    PyErr_SetString(PyExc_TypeError, "mkstemp() must return a descriptor and a name");
+    return false;
+  }
+  fd = Ref::borrow(PyTuple_GET_ITEM(made.get(), 0));
+  name = Ref::borrow(PyTuple_GET_ITEM(made.get(), 1));
+  return true;
+}
+
+// Closes a descriptor that no file object took over, keeping the error
+// that stopped it.
+void close_descriptor(PyObject* os, PyObject* fd) {
+  PyObject* pending = PyErr_GetRaisedException();
+  Ref closed = pyx::call_method<"close">(os, fd);
+  PyErr_Clear();
+  PyErr_SetRaisedException(pending);
+}
+
+// Gives the temporary file the target's permission bits, through its
+// descriptor where the platform can (so that no name is followed), else by
+// its name.
+bool keep_bits(PyObject* os, PyObject* fd, PyObject* name, PyObject* bits) {
+  Ref chmod = pyx::getattr<"chmod">(os);
+  Ref by_descriptor = chmod ? pyx::getattr<"supports_fd">(os) : Ref();
+  const int can = by_descriptor ? PySequence_Contains(by_descriptor.get(), chmod.get()) : -1;
+  if (can < 0) return false;
+  return static_cast<bool>(pyx::call(chmod.get(), can ? fd : name, bits));
 }
 
 }  // namespace
@@ -68,14 +106,19 @@ bool rewrite(PyObject* module, PyObject* file_path, PyObject* lines) {
   if (!with_file(file_path, "a", [](PyObject*) { return true; })) return false;
   Ref target, bits;
   if (!describe_target(os.get(), file_path, target, bits)) return false;
-  Ref temporary = temporary_name(os.get(), target.get());
-  if (!temporary) return false;
+  Ref fd, temporary;
+  if (!create_temporary(os.get(), target.get(), fd, temporary)) return false;
 
-  bool ok = with_file(temporary.get(), "w", [&](PyObject* file) {
-    return static_cast<bool>(pyx::call_method<"writelines">(file, lines));
-  });
-  ok = ok && pyx::call_method<"chmod">(os.get(), temporary.get(), bits.get()) &&
-       pyx::call_method<"replace">(os.get(), temporary.get(), target.get());
+  bool ok = keep_bits(os.get(), fd.get(), temporary.get(), bits.get());
+  Ref file = ok ? open_file(fd.get(), "w") : Ref();
+  if (!file) {
+    close_descriptor(os.get(), fd.get());
+    ok = false;
+  } else {
+    ok = static_cast<bool>(pyx::call_method<"writelines">(file.get(), lines));
+    ok = close_file(file.get()) && ok;
+  }
+  ok = ok && pyx::call_method<"replace">(os.get(), temporary.get(), target.get());
   if (!ok) discard(os.get(), temporary.get());
   return ok;
 }

@@ -12,9 +12,11 @@ pyx::Ref read_lines(PyObject* file_path);
 
 // Writes the elements of `lines` one after the other as the new content of
 // `file_path` (open(..., "w") semantics: default encoding, platform line
-// separators). The text goes to a temporary file beside the real one, which
-// then replaces it, so an error leaves the old content in place. Permission
-// bits are kept and a symbolic link stays a link to the rewritten file.
+// separators). The text goes to a temporary file beside the real one, made
+// exclusively under a name of its own, which then replaces it: an error
+// leaves the old content in place, and of rewrites running at once each is
+// whole, the last one winning. Permission bits are kept and a symbolic link
+// stays a link to the rewritten file.
 // `module` supplies `os`, looked up now. False with an exception set on
 // failure; the temporary file is gone by then.
 bool rewrite(PyObject* module, PyObject* file_path, PyObject* lines);

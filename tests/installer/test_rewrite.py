@@ -102,3 +102,54 @@ def test_read_only_file_is_not_replaced(installer, original):
     out = printed(installer.add_code_after_line, str(original), "\nK\n", "A")
     assert out == [f"An error occurred: [Errno 13] Permission denied: '{original}'"]
     assert original.read_bytes() == ORIGINAL
+
+
+def block(k):
+    """A removable block of many lines."""
+    return f"<div id='b{k}'>\n" + "<p>line</p>\n" * 2000 + "</div>\n"
+
+
+def test_rewrites_at_once_are_each_whole(installer, tmp_path):
+    """Two threads removing a block each from one page: the page ends as
+    one of them, or both in turn, left it, and neither fails."""
+    import threading
+
+    page = tmp_path / "index.html"
+    start = block(0) + block(1) + block(2)
+    allowed = {block(1) + block(2), block(0) + block(2), block(2)}
+    for _ in range(20):
+        page.write_text(start)
+        errors = []
+        barrier = threading.Barrier(2)
+
+        def remove(k):
+            barrier.wait()
+            try:
+                installer.delete_blocks_from_html_file(str(page), [f"<div id='b{k}'>"])
+            except Exception as error:  # noqa: BLE001 - any failure is the fault
+                errors.append(error)
+
+        threads = [threading.Thread(target=remove, args=(k,)) for k in (0, 1)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert errors == []
+        assert page.read_text() in allowed
+        assert os.listdir(tmp_path) == ["index.html"]
+
+
+@pytest.mark.skipif(not hasattr(os, "symlink"), reason="no symbolic links on this platform")
+def test_a_link_planted_at_the_old_temporary_name_is_not_followed(installer, original, tmp_path):
+    victim = tmp_path / "victim" / "secret.txt"
+    victim.parent.mkdir()
+    victim.write_text("secret\n")
+    victim.chmod(0o600)
+    planted = tmp_path / f"index.html.{os.getpid()}.tmp"
+    planted.symlink_to(victim)
+    installer.add_code_after_line(str(original), "\nK\n", "B")
+    assert victim.read_text() == "secret\n"
+    assert stat.S_IMODE(os.stat(victim).st_mode) == 0o600
+    assert not original.is_symlink()
+    assert original.read_text() == "<p>A</p>\n<p>B</p>\nK\n<p>C</p>\n<p>D</p>\n"
+    assert sorted(os.listdir(tmp_path)) == sorted(["index.html", planted.name, "victim"])
