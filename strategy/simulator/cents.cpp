@@ -16,8 +16,6 @@ constexpr double kMoneyBound = 0x1p30;
 constexpr std::int64_t kStakeBound = std::int64_t{1} << 44;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-// Tenths of the stake a spin returns, by outcome.
-constexpr std::int64_t kPayoutTenths[] = {0, 0, 18, 15, 14};
 // The next level is one up after a miss and 0 after a hit, by spin code;
 // the padding codes, kWindowEnd among them, count as misses.
 constexpr auto kLevelKept = [] {
@@ -28,13 +26,22 @@ constexpr auto kLevelKept = [] {
 }();
 
 // Payout less stake for a stake of `stake` cents, by spin code: the nearest
-// integer to fifths and halves of cents, where the halves (6/4 of an odd
-// stake) are left to the doubles.
+// integer to multiple x stake / divisor cents, or kHalfway where that lands
+// on a halfway point, which is left to the doubles.
 void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) {
   for (int code = 0; code < CentPlan::kCodes; ++code) {
     const Outcome outcome = code < kSpinCodes ? outcome_of_code(code) : kMiss;
-    change[code] = (kPayoutTenths[outcome] * stake + 5) / 10 - stake;
-    if (outcome == kStreet && (stake & 1)) change[code] = CentPlan::kHalfway;
+    if (outcome < kFirstGroup) {
+      change[code] = -stake;
+      continue;
+    }
+    const Group& group = group_of(outcome);
+    const std::int64_t returned = group.multiple * stake;
+    const std::int64_t whole = returned / group.divisor;
+    const std::int64_t twice_rest = 2 * (returned % group.divisor);
+    change[code] = twice_rest == group.divisor
+                       ? CentPlan::kHalfway
+                       : whole + (twice_rest > group.divisor ? 1 : 0) - stake;
   }
   change[kWindowEnd] = CentPlan::kWindowEndJump;
 }
@@ -65,9 +72,11 @@ bool plain_amount(PyObject* x, double& out) {
   return overflow == 0 && std::fabs(out) <= kMoneyBound;
 }
 
-// balance + (6 * stake) / 4 for an odd stake, rounded as the interpreter does.
-std::int64_t street_payout_on_odd(std::int64_t balance, std::int64_t stake) {
-  return cents_of(round2(amount(balance) + (6.0 * amount(stake)) / 4.0));
+// balance + (multiple * stake) / divisor, rounded as the interpreter does.
+std::int64_t paid_in_doubles(std::int64_t balance, std::int64_t stake, const Group& group) {
+  const double multiple = static_cast<double>(group.multiple);
+  const double divisor = static_cast<double>(group.divisor);
+  return cents_of(round2(amount(balance) + (multiple * amount(stake)) / divisor));
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
       !plain_amount(money[2], goal) || !plain_amount(money[3], max_loss))
     return false;
   plan.start = cents_of(round2(initial));
-  plan.rest = cents_of(round2(20.0 * base_unit));
+  plan.rest = cents_of(round2(static_cast<double>(kRestUnits) * base_unit));
   plan.goal_at = least_reaching(initial + goal);
   // A level is only ever played when its loss test can pass below the goal;
   // the tests' thresholds grow with the stake, so the playable levels come
@@ -102,7 +111,8 @@ namespace {
 void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
   const std::int64_t change = plan.change[level][code];
   if (change == CentPlan::kHalfway) [[unlikely]] {
-    balance = street_payout_on_odd(balance - plan.rest, plan.rest);
+    const std::int64_t stake = plan.rest << level;
+    balance = paid_in_doubles(balance - stake, stake, group_of(outcome_of_code(code)));
   } else {
     balance += change;
   }

@@ -3,17 +3,18 @@
 //
 // With plain floats and integers of magnitude at most 2**30, every amount
 // the run computes stays below 2**34 (the loop test bounds the stake by
-// goal + max_loss), so the interpreter's doubles carry errors of a few units of 2**-18,
-// far under the 0.001 between a cent count and the nearest halfway point
-// that any step can reach. Integers that small are exact as doubles, where
-// the interpreter's integer arithmetic and mixed comparisons agree with
-// double arithmetic. Then every rounded amount is D(k), the double nearest to
-// k / 100 for its cent count k, and:
+// goal + max_loss), so the interpreter's doubles carry errors of a few units
+// of 2**-18, far under the distance between a cent count or a payout that is
+// not a halfway point and the nearest halfway point: at least 1/(2 x 50) of
+// a cent, 0.0001, for a group's divisor of 50 or less (groups.hpp). Integers
+// that small are exact as doubles, where the interpreter's integer
+// arithmetic and mixed comparisons agree with double arithmetic. Then every
+// rounded amount is D(k), the double nearest to k / 100 for its cent count
+// k, and:
 // - round(D(a) - D(b), 2) is D(a - b), and doubling a stake D(s) gives D(2s);
-// - a payout of 36/20 or 28/20 of D(s) adds the nearest integer to 1.8s or
-//   1.4s cents (fifths of a cent, never halfway);
-// - 6/4 of an even stake adds 1.5s cents exactly; 6/4 of an odd stake lands
-//   on a halfway point, and is computed in doubles as the interpreter does;
+// - a group's payout of multiple x D(s) / divisor adds the nearest integer
+//   to multiple x s / divisor cents, unless that is a halfway point (for
+//   6/4, an odd stake), which is computed in doubles as the interpreter does;
 // - the loop's comparisons with the doubles it tests against become
 //   comparisons of cent counts with thresholds found once per call (D is
 //   monotonic, so D(k) >= t exactly when k reaches the least such count).
@@ -35,7 +36,7 @@ struct CentPlan {
   std::int64_t goal_at;               // least balance that meets the goal
   std::int64_t floor_at[kLevels];     // least balance that may stake at a level
   // What a spin adds to the balance (payout less stake), by level and spin
-  // code; kHalfway where an odd stake's 6/4 payout must be computed.
+  // code; kHalfway where a payout on a halfway point must be computed.
   std::int64_t change[kLevels][kCodes];
   static constexpr std::int64_t kHalfway = std::numeric_limits<std::int64_t>::min();
   // What kWindowEnd adds: it ends the loop by the goal test, and then tells

@@ -1,5 +1,7 @@
 // The simulator's run on the interpreter's objects: every amount is what the
 // interpreter's arithmetic and round(x, 2) make of the values given.
+#include <array>
+
 #include "common/call.hpp"
 #include "strategy/simulator/simulator.hpp"
 #include "strategy/simulator/spins.hpp"
@@ -9,27 +11,23 @@ namespace {
 
 using pyx::Ref;
 
-// What a hit returns: (multiple * bet) / divisor, by outcome.
-struct Payout {
-  long multiple, divisor;
-};
-constexpr Payout kPayouts[] = {{0, 1}, {0, 1}, {36, 20}, {6, 4}, {28, 20}};
-
+// The integers the run computes with; each group's multiple and divisor.
 struct Constants {
-  Ref zero, two, twenty;
-  Ref multiple[5], divisor[5];
+  Ref zero, two, rest_units;
+  std::array<Ref, kGroups.size()> multiple, divisor;
 };
 
 bool make_constants(Constants& c) {
   c.zero = Ref::steal(PyLong_FromLong(0));
   c.two = Ref::steal(PyLong_FromLong(2));
-  c.twenty = Ref::steal(PyLong_FromLong(20));
-  bool ok = c.zero && c.two && c.twenty;
-  for (int i = 0; ok && i < 5; ++i) {
-    c.multiple[i] = Ref::steal(PyLong_FromLong(kPayouts[i].multiple));
-    c.divisor[i] = Ref::steal(PyLong_FromLong(kPayouts[i].divisor));
+  c.rest_units = Ref::steal(PyLong_FromLong(kRestUnits));
+  bool ok = c.zero && c.two && c.rest_units;
+  for (std::size_t i = 0; ok && i < kGroups.size(); ++i) {
+    c.multiple[i] = Ref::steal(PyLong_FromLong(kGroups[i].multiple));
+    c.divisor[i] = Ref::steal(PyLong_FromLong(kGroups[i].divisor));
     ok = c.multiple[i] && c.divisor[i];
   }
+  if (!ok) c.zero = Ref();  // made again on the next call
   return ok;
 }
 
@@ -78,7 +76,7 @@ Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
   static Constants& k = *new Constants;
   if (!k.zero && !make_constants(k)) return Ref();
   Ref balance = pyx::round2(m[1]);
-  Ref bet = balance ? rounded<PyNumber_Multiply>(k.twenty.get(), m[0]) : Ref();
+  Ref bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m[0]) : Ref();
   if (!bet) return Ref();
   for (long spins = 0;; ++spins) {
     const int playing = keeps_playing(balance.get(), bet.get(), m);
@@ -98,11 +96,11 @@ Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
     if (outcome == kMiss) {
       bet = rounded<PyNumber_Multiply>(k.two.get(), bet.get());
     } else {
-      if (outcome != kHitUnpaid) {
-        balance =
-            paid(balance.get(), bet.get(), k.multiple[outcome].get(), k.divisor[outcome].get());
+      if (outcome >= kFirstGroup) {
+        const auto group = static_cast<std::size_t>(outcome - kFirstGroup);
+        balance = paid(balance.get(), bet.get(), k.multiple[group].get(), k.divisor[group].get());
       }
-      bet = balance ? rounded<PyNumber_Multiply>(k.twenty.get(), m[0]) : Ref();
+      bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m[0]) : Ref();
     }
     if (!bet || !balance) return Ref();
   }

@@ -12,9 +12,9 @@ Ref verdict(bool reached) { return Ref::borrow(reached ? pyx::name<"yes">() : py
 
 PyObject* refuse_resting_stake(PyObject* base_unit) {
   PyErr_Format(PyExc_ValueError,
-               "Zelvane_Simulator(): the stake at rest, round(20 * base_unit, 2), must be "
+               "Zelvane_Simulator(): the stake at rest, round(%ld * base_unit, 2), must be "
                "positive for the run to end (base_unit=%R)",
-               base_unit);
+               kRestUnits, base_unit);
   return nullptr;
 }
 

@@ -10,23 +10,29 @@ namespace {
 using pyx::Ref;
 
 // The covered numbers as the simulator lists them, for results that are not
-// plain integers (their == decides membership).
+// plain integers (their == decides membership): all of them, then each
+// group's.
 struct Groups {
-  Ref all, zero, street, high;
+  Ref all;
+  std::array<Ref, kGroups.size()> group;
 };
 
 bool make_groups(Groups& g) {
-  g.zero = pyx::int_list({0});
-  g.street = pyx::int_list({13, 14, 15, 16, 17, 18});
-  g.high = Ref::steal(PyList_New(0));
-  for (long n = 19; g.high && n <= 36; ++n) {
-    Ref item = Ref::steal(PyLong_FromLong(n));
-    if (!item || PyList_Append(g.high.get(), item.get()) < 0) return false;
+  Ref all = Ref::steal(PyList_New(0));
+  if (!all) return false;
+  for (std::size_t i = 0; i < kGroups.size(); ++i) {
+    g.group[i] = Ref::steal(PyList_New(0));
+    if (!g.group[i]) return false;
+    for (long n = kGroups[i].first; n <= kGroups[i].last; ++n) {
+      Ref item = Ref::steal(PyLong_FromLong(n));
+      if (!item || PyList_Append(g.group[i].get(), item.get()) < 0) return false;
+    }
+    if (PyList_SetSlice(all.get(), PY_SSIZE_T_MAX, PY_SSIZE_T_MAX, g.group[i].get()) < 0) {
+      return false;
+    }
   }
-  if (!g.zero || !g.street || !g.high) return false;
-  Ref both = Ref::steal(PySequence_Concat(g.zero.get(), g.street.get()));
-  g.all = both ? Ref::steal(PySequence_Concat(both.get(), g.high.get())) : Ref();
-  return static_cast<bool>(g.all);
+  g.all = std::move(all);  // last: a set `all` means the groups are made
+  return true;
 }
 
 // module.random.randint when both lookups are plain (plain_lookup.hpp): 1
@@ -52,11 +58,9 @@ int outcome_of_object(PyObject* result) {
   if (!groups.all && !make_groups(groups)) return -1;
   int in = PySequence_Contains(groups.all.get(), result);
   if (in <= 0) return in < 0 ? -1 : kMiss;
-  const Ref* tests[] = {&groups.zero, &groups.street, &groups.high};
-  const Outcome outcomes[] = {kZero, kStreet, kHigh};
-  for (int i = 0; i < 3; ++i) {
-    in = PySequence_Contains(tests[i]->get(), result);
-    if (in != 0) return in < 0 ? -1 : outcomes[i];
+  for (std::size_t i = 0; i < kGroups.size(); ++i) {
+    in = PySequence_Contains(groups.group[i].get(), result);
+    if (in != 0) return in < 0 ? -1 : kFirstGroup + static_cast<int>(i);
   }
   return kHitUnpaid;
 }
@@ -110,9 +114,7 @@ int Spins::slow_next() {
   Ref result = zero && top ? pyx::call(found.get(), zero.get(), top.get()) : Ref();
   if (!result) return -1;
   const int outcome = outcome_of_object(result.get());
-  // A number of that outcome.
-  constexpr int kCodes[] = {1, kUnpaidHit, 0, 13, 19};
-  return outcome < 0 ? -1 : kCodes[outcome];
+  return outcome < 0 ? -1 : kCodeOfOutcome[outcome];
 }
 
 }  // namespace zelvane

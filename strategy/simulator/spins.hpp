@@ -11,30 +11,15 @@
 // called.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/ref.hpp"
 #include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/groups.hpp"
 #include "strategy/simulator/spin_draws.hpp"
 
 namespace zelvane {
-
-// What a spin means for the bet, in the order the simulator tests it.
-enum Outcome : std::uint8_t {
-  kMiss,       // not covered: the stake doubles
-  kHitUnpaid,  // covered but in no group (only an odd randint can do that)
-  kZero,       // 0 pays 36/20 of the stake
-  kStreet,     // 13 to 18 pay 6/4
-  kHigh,       // 19 to 36 pay 28/20
-};
-
-// The outcome of an integer spin.
-constexpr Outcome outcome_of(long n) {
-  if (n == 0) return kZero;
-  if (n >= 13 && n <= 18) return kStreet;
-  if (n >= 19 && n <= 36) return kHigh;
-  return kMiss;
-}
 
 // The outcome of a randint result of any kind, by the membership tests
 // `result in winning_numbers`, then in each group in turn. -1 with an error.
@@ -47,6 +32,14 @@ constexpr int kSpinCodes = 38;
 constexpr Outcome outcome_of_code(int code) {
   return code == kUnpaidHit ? kHitUnpaid : outcome_of(code);
 }
+
+// The code handed out for each outcome of a randint of another kind: the
+// least number of that outcome.
+inline constexpr auto kCodeOfOutcome = [] {
+  std::array<int, kOutcomes> codes{};
+  for (int code = kSpinCodes - 1; code >= 0; --code) codes[outcome_of_code(code)] = code;
+  return codes;
+}();
 
 // 1 when the next spin of `module` would be drawn natively, 0 when not, -1
 // with an error set.
