@@ -2,13 +2,17 @@
 plain-Python transcription, measured in one process.
 
 For each case: the ratio of the transcription's time to the module's (both
-from the same seed, checked to give the same result and leave the same
+from the same seeds, checked to give the same result and leave the same
 generator state), the module's time per simulated spin without its fixed
 cost, that fixed cost (the same call with goal 0, where no run spins), and
 what the native generator draws alone cost per spin. It says which
 generator screen the module chose (ZELVANE_SCREEN=scalar, ssse3, avx2 or
 avx512 forces one); --every-screen runs the benchmark once per screen this
 machine runs, each in a process of its own.
+
+Each seed is played once by each side and the medians are shown: the same
+seed played again would let the processor learn where its runs end, which
+flatters cases of short runs.
 
     .venv/bin/python bench/simulator_bench.py [--quick] [--every-screen]
 """
@@ -18,6 +22,7 @@ import contextlib
 import io
 import os
 import random
+import statistics
 import subprocess
 import sys
 import time
@@ -39,17 +44,6 @@ SEARCH_CANDIDATES = [0.1, 0.2, 0.5, 1, 2, 5]
 SEARCH_SETTINGS = (1000, 100, 500)
 
 
-class CountingRandom:
-    """randint of the global generator, counting the spins."""
-
-    def __init__(self):
-        self.spins = 0
-
-    def randint(self, a, b):
-        self.spins += 1
-        return random.randint(a, b)
-
-
 def timed(fn, *args, seed=1, repeat=1):
     best = None
     for _ in range(repeat):
@@ -62,12 +56,63 @@ def timed(fn, *args, seed=1, repeat=1):
     return best, result, random.getstate()
 
 
-def spins_of_estimate(money, seed=1):
-    counter = CountingRandom()
+def spins_drawn(seed, state):
+    """How many randint(0, 36) draws take the generator from seed to state."""
     random.seed(seed)
-    simulator = lambda *m: plain.Zelvane_Simulator(*m, rng=lambda: counter)  # noqa: E731
-    plain.Zelvane_Percentage(*money, "user", True, simulator=lambda: simulator)
-    return counter.spins
+    return probe.spins_until(random.randint, state, 10**9)
+
+
+def side_by_side(name, plain_fn, module_fn, args, seeds):
+    """Median figures over seeds, each played once by both: a seed played
+    again would let the processor learn where its runs end."""
+    timed(module_fn, *args)  # warm
+    ratios, per_spin = [], []
+    for seed in seeds:
+        plain_time, want, want_state = timed(plain_fn, *args, seed=seed)
+        module_time, got, got_state = timed(module_fn, *args, seed=seed)
+        check(f"{name}, seed {seed}", (got, got_state), (want, want_state))
+        ratios.append(plain_time / module_time)
+        per_spin.append((plain_time, module_time, spins_drawn(seed, got_state)))
+    return statistics.median(ratios), per_spin
+
+
+def report(name, ratio, per_spin, fixed_time, draw_ns):
+    plain_time = statistics.median(p for p, _, _ in per_spin)
+    module_time = statistics.median(m for _, m, _ in per_spin)
+    spins = statistics.median(n for _, _, n in per_spin)
+    ns = statistics.median((m - fixed_time) / n * 1e9 for _, m, n in per_spin if n)
+    print(f"{name:<44} {ratio:8.0f}x  {ns:6.2f} ns/spin  "
+          f"fixed {fixed_time * 1e6:7.1f} us  draws {draw_ns:4.2f} ns  "
+          f"({spins:.0f} spins, plain {plain_time * 1e3:8.1f} ms, module {module_time * 1e3:7.3f} ms)")
+
+
+def check(name, a, b):
+    if a != b:
+        raise SystemExit(f"{name}: module and transcription differ")
+
+
+def bench_percentage(seeds, draw_ns):
+    for money in PERCENTAGE_CASES:
+        args = (*money, "user", True)
+        name = f"Zelvane_Percentage{money}"
+        ratio, per_spin = side_by_side(name, plain.Zelvane_Percentage, Zelvane.Zelvane_Percentage,
+                                       args, seeds)
+        idle = (money[0], money[1], 0, money[3], "user", True)
+        fixed_time, _, _ = timed(Zelvane.Zelvane_Percentage, *idle, repeat=20)
+        report(name, ratio, per_spin, fixed_time, draw_ns)
+
+
+def bench_search(seeds, draw_ns):
+    Merovan.reset()
+    Merovan.answers["get_base_units"] = list(SEARCH_CANDIDATES)
+    args = ("casino", "table", "USD", *SEARCH_SETTINGS, "user")
+    name = f"Zelvane_Optimal_Base_Unit{tuple(SEARCH_CANDIDATES)}"
+    ratio, per_spin = side_by_side(name, plain.Zelvane_Optimal_Base_Unit,
+                                   Zelvane.Zelvane_Optimal_Base_Unit, args, seeds)
+    initial, goal, max_loss = SEARCH_SETTINGS
+    fixed_time, _, _ = timed(Zelvane.Zelvane_Optimal_Base_Unit, "c", "t", "USD", initial, 0,
+                             max_loss, "user", repeat=10)
+    report(name, ratio, per_spin, fixed_time, draw_ns)
 
 
 def draw_cost_ns(n=10_000_000):
@@ -79,53 +124,10 @@ def draw_cost_ns(n=10_000_000):
     return elapsed / n * 1e9
 
 
-def report(name, plain_time, module_time, fixed_time, spins, draw_ns):
-    per_spin = (module_time - fixed_time) / spins * 1e9 if spins else float("nan")
-    print(f"{name:<44} {plain_time / module_time:8.0f}x  {per_spin:6.2f} ns/spin  "
-          f"fixed {fixed_time * 1e6:7.1f} us  draws {draw_ns:4.2f} ns  "
-          f"({spins} spins, plain {plain_time * 1e3:8.1f} ms, module {module_time * 1e3:7.3f} ms)")
-
-
-def check(name, a, b):
-    if a != b:
-        raise SystemExit(f"{name}: module and transcription differ")
-
-
-def bench_percentage(repeat, draw_ns):
-    for money in PERCENTAGE_CASES:
-        args = (*money, "user", True)
-        plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args, repeat=3)
-        module_time, got, got_state = timed(Zelvane.Zelvane_Percentage, *args, repeat=repeat)
-        check(str(money), (got, got_state), (want, want_state))
-        idle = (money[0], money[1], 0, money[3], "user", True)
-        fixed_time, _, _ = timed(Zelvane.Zelvane_Percentage, *idle, repeat=repeat)
-        report(f"Zelvane_Percentage{money}", plain_time, module_time, fixed_time,
-               spins_of_estimate(money), draw_ns)
-
-
-def bench_search(repeat, draw_ns):
-    Merovan.reset()
-    Merovan.answers["get_base_units"] = list(SEARCH_CANDIDATES)
-    args = ("casino", "table", "USD", *SEARCH_SETTINGS, "user")
-    plain_time, want, want_state = timed(plain.Zelvane_Optimal_Base_Unit, *args)
-    module_time, got, got_state = timed(Zelvane.Zelvane_Optimal_Base_Unit, *args, repeat=repeat)
-    check("search", (got, got_state), (want, want_state))
-    initial, goal, max_loss = SEARCH_SETTINGS
-    allowed = [b for b in SEARCH_CANDIDATES if b <= goal and b <= initial and b <= max_loss]
-    spins = sum(spins_of_estimate((b, initial, goal, max_loss)) for b in allowed)
-    Merovan.answers["get_base_units"] = list(SEARCH_CANDIDATES)
-    fixed_time, _, _ = timed(Zelvane.Zelvane_Optimal_Base_Unit, "c", "t", "USD", initial, 0,
-                             max_loss, "user", repeat=repeat)
-    report(f"Zelvane_Optimal_Base_Unit{tuple(SEARCH_CANDIDATES)}", plain_time, module_time,
-           fixed_time, spins, draw_ns)
-
-
 def bench_general(draw_ns):
     """The estimate with Zelvane.random replaced by equivalent objects."""
     money = PERCENTAGE_CASES[0]
     args = (*money, "user", True)
-    spins = spins_of_estimate(money)
-    plain_time, want, want_state = timed(plain.Zelvane_Percentage, *args)
 
     class Wrapper:
         def randint(self, a, b):
@@ -137,11 +139,12 @@ def bench_general(draw_ns):
         saved = Zelvane.random
         Zelvane.random = replacement
         try:
-            module_time, got, got_state = timed(Zelvane.Zelvane_Percentage, *args)
+            name = f"general path: {label}"
+            ratio, per_spin = side_by_side(name, plain.Zelvane_Percentage,
+                                           Zelvane.Zelvane_Percentage, args, [1])
         finally:
             Zelvane.random = saved
-        check(label, (got, got_state), (want, want_state))
-        report(f"general path: {label}", plain_time, module_time, 0.0, spins, draw_ns)
+        report(name, ratio, per_spin, 0.0, draw_ns)
 
 
 def main():
@@ -163,9 +166,9 @@ def main():
     draw_ns = draw_cost_ns()
     print(f"native generator draws alone: {draw_ns:.2f} ns per randint(0, 36)")
     print(f"state transfer through the object's memory: {probe.transfer_is_direct()}")
-    bench_percentage(repeat=20, draw_ns=draw_ns)
+    bench_percentage(range(1, 16), draw_ns)
     if not options.quick:
-        bench_search(repeat=10, draw_ns=draw_ns)
+        bench_search([1], draw_ns)
     bench_general(draw_ns)
 
 

@@ -121,29 +121,40 @@ void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
 
 }  // namespace
 
-int play_in_cents(const CentPlan& plan, Spins& spins) {
-  std::int64_t balance = plan.start;
-  int level = 0;
+long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& reached) {
+  const std::uint64_t epoch = spins.epoch();
   // The codes known ahead are taken through a local cursor, which stays in
-  // a register; the window's end code stops the loop as a reached goal
-  // would, and only then does next() run.
+  // a register from run to run; the window's end code stops the loop as a
+  // reached goal would, and only then does next() run.
   const std::uint8_t* code = spins.window();
-  for (;;) {
-    while (balance < plan.goal_at && balance >= plan.floor_at[level])
-      play(plan, *code++, balance, level);
-    if (balance < CentPlan::kWindowEndJump / 2) break;
-    // The end code was played as a miss that jumped the balance: undo it
-    // and play a spin drawn afresh.
-    balance -= CentPlan::kWindowEndJump;
-    --level;
-    spins.took(--code);
-    const int drawn = spins.next();
-    if (drawn < 0) return -1;
-    play(plan, drawn, balance, level);
-    code = spins.window();
-  }
+  long done = 0;
+  do {
+    std::int64_t balance = plan.start;
+    int level = 0;
+    for (;;) {
+      while (balance < plan.goal_at && balance >= plan.floor_at[level])
+        play(plan, *code++, balance, level);
+      if (balance < CentPlan::kWindowEndJump / 2) break;
+      // The end code was played as a miss that jumped the balance: undo
+      // it and play a spin drawn afresh.
+      balance -= CentPlan::kWindowEndJump;
+      --level;
+      spins.took(--code);
+      const int drawn = spins.next();
+      if (drawn < 0) return -1;
+      play(plan, drawn, balance, level);
+      code = spins.window();
+    }
+    reached += balance >= plan.goal_at;
+    ++done;
+  } while (done < runs && spins.epoch() == epoch);
   spins.took(code);
-  return balance >= plan.goal_at;
+  return done;
+}
+
+int play_in_cents(const CentPlan& plan, Spins& spins) {
+  long reached = 0;
+  return play_runs_in_cents(plan, spins, 1, reached) < 0 ? -1 : static_cast<int>(reached);
 }
 
 }  // namespace zelvane

@@ -39,15 +39,17 @@ Ref simulator_of(PyObject* module, Spins& spins, bool& plain) {
 // those reaching the goal to `reached`. False with an error set.
 bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long most, long& done,
               long& reached) {
-  if (plan.plays() && plan.rest <= 0) return refuse_resting_stake(base_unit) != nullptr;
-  const std::uint64_t epoch = spins.epoch();
   const long until = std::min(done + most, kRepetition);
-  do {
-    const int r = plan.plays() ? play_in_cents(plan, spins) : plan.start >= plan.goal_at;
-    if (r < 0) return false;
-    reached += r;
-    ++done;
-  } while (done < until && spins.epoch() == epoch);
+  if (!plan.plays()) {
+    // No run spins: they all end as they start.
+    if (plan.start >= plan.goal_at) reached += until - done;
+    done = until;
+    return true;
+  }
+  if (plan.rest <= 0) return refuse_resting_stake(base_unit) != nullptr;
+  const long ran = play_runs_in_cents(plan, spins, until - done, reached);
+  if (ran < 0) return false;
+  done += ran;
   return true;
 }
 
