@@ -2,6 +2,8 @@
 // the anchor, and every problem is told as one printed line.
 #include "installer/insertion.hpp"
 
+#include <initializer_list>
+
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "common/guard.hpp"
@@ -24,11 +26,13 @@ constexpr Rule kRules[] = {
     /* kAfterThreeLines */ {3, false},
 };
 
-// The new lines of one pass, and the index among them at which the block
-// stands (-1: no line holds the anchor).
+// The new lines of one pass, the index among them at which the block
+// stands (-1: no line holds the anchor), and the anchor line's index among
+// the lines read.
 struct Pass {
   Ref new_lines;
   Py_ssize_t block_at = -1;
+  Py_ssize_t anchor_at = -1;
 };
 
 bool append(PyObject* list, PyObject* item) { return PyList_Append(list, item) == 0; }
@@ -77,24 +81,128 @@ bool build(Rule rule, PyObject* lines, PyObject* code, PyObject* target, Pass& p
     if (holds_anchor == 0) continue;
     if (!place_block(rule, items.get(), i, line.get(), code, new_lines)) return false;
     pass.block_at = PyList_GET_SIZE(new_lines) - 1;
+    pass.anchor_at = i;
   }
   return true;
 }
 
-// 1 when the text read already holds `code` at the place the pass put it,
-// 0 when not, -1 with an error set.
-int already_stands(PyObject* lines, const Pass& pass, PyObject* code) {
+// The text of `lines[0:end]`, in characters; -1 when a line is no text.
+Py_ssize_t length_of(PyObject* lines, Py_ssize_t end) {
+  Py_ssize_t length = 0;
+  for (Py_ssize_t k = 0; k < end && k < PyList_GET_SIZE(lines); ++k) {
+    PyObject* line = PyList_GET_ITEM(lines, k);
+    if (!PyUnicode_Check(line)) return -1;
+    length += PyUnicode_GET_LENGTH(line);
+  }
+  return length;
+}
+
+// `text` cut into lines as a text file reads it (each keeps its line feed).
+Ref lines_of(PyObject* text) {
+  Ref lines = Ref::steal(PyList_New(0));
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+  for (Py_ssize_t start = 0; lines && start < length;) {
+    const Py_ssize_t feed = PyUnicode_FindChar(text, '\n', start, length, 1);
+    if (feed == -2) return Ref();
+    const Py_ssize_t end = feed < 0 ? length : feed + 1;
+    Ref line = Ref::steal(PyUnicode_Substring(text, start, end));
+    if (!line || !append(lines.get(), line.get())) return Ref();
+    start = end;
+  }
+  return lines;
+}
+
+// The texts one after the other.
+Ref joined(std::initializer_list<PyObject*> pieces) {
+  Ref all = Ref::steal(PyUnicode_New(0, 0));
+  for (PyObject* piece : pieces) {
+    if (!all) return all;
+    all = Ref::steal(PyUnicode_Concat(all.get(), piece));
+  }
+  return all;
+}
+
+Ref slice(PyObject* text, Py_ssize_t start, Py_ssize_t end) {
+  return Ref::steal(PyUnicode_Substring(text, start, end));
+}
+
+// 1 when inserting `code` into the file `before` gives `text` exactly, 0
+// when not, -1 with an error set.
+int inserting_gives(Rule rule, PyObject* before, PyObject* code, PyObject* target, PyObject* text) {
+  Ref lines = lines_of(before);
+  Pass pass;
+  if (!lines || !build(rule, lines.get(), code, target, pass)) return -1;
+  if (pass.block_at < 0) return 0;
+  Ref empty = Ref::steal(PyUnicode_New(0, 0));
+  Ref after = empty ? Ref::steal(PyUnicode_Join(empty.get(), pass.new_lines.get())) : Ref();
+  if (!after) return -1;
+  return PyUnicode_Compare(after.get(), text) == 0 ? 1 : (PyErr_Occurred() ? -1 : 0);
+}
+
+// 1 when `text` is what inserting `code` with the block starting at `at`
+// makes of some file: the file as it was is rebuilt around that place (the
+// block taken out with the repeated following lines, or the anchor's line
+// feed given back) and inserted into again. 0 when not, -1 with an error.
+int inserted_at(Rule rule, PyObject* text, Py_ssize_t anchor_start, Py_ssize_t at, PyObject* code,
+                PyObject* target) {
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+  const Py_ssize_t after_code = at + PyUnicode_GET_LENGTH(code);
+  Ref head = slice(text, 0, at);
+  Ref tail = head ? slice(text, after_code, length) : Ref();
+  if (!tail) return -1;
+  if (rule.joins_anchor) {
+    // The anchor line gave up its line feed, unless it had none.
+    Ref line_feed = Ref::steal(PyUnicode_FromString("\n"));
+    Ref with_feed = line_feed ? joined({head.get(), line_feed.get(), tail.get()}) : Ref();
+    const int gives = with_feed ? inserting_gives(rule, with_feed.get(), code, target, text) : -1;
+    if (gives != 0) return gives;
+    Ref without = joined({head.get(), tail.get()});
+    return without ? inserting_gives(rule, without.get(), code, target, text) : -1;
+  }
+  // The lines copied before the block follow the anchor's line, and stand
+  // again after the block.
+  const Py_ssize_t feed = PyUnicode_FindChar(text, '\n', anchor_start, at, 1);
+  if (feed == -2) return -1;
+  const Py_ssize_t copied_from = feed < 0 ? at : feed + 1;
+  Ref copied = slice(text, copied_from, at);
+  if (!copied) return -1;
+  const Py_ssize_t copied_length = PyUnicode_GET_LENGTH(copied.get());
+  const Py_ssize_t repeated =
+      PyUnicode_Tailmatch(text, copied.get(), after_code, after_code + copied_length, -1);
+  if (repeated <= 0) return repeated < 0 ? -1 : 0;
+  Ref rest = slice(text, after_code + copied_length, length);
+  Ref before = rest ? joined({head.get(), rest.get()}) : Ref();
+  return before ? inserting_gives(rule, before.get(), code, target, text) : -1;
+}
+
+// 1 when the text read already holds `code` where an insertion put it, 0
+// when not, -1 with an error set. It stands either at the place this pass
+// put it, or where a pass on the file before would have: the anchor's
+// line and the lines after it were then cut differently when one of them
+// was the file's last, without a line feed, and the block took its place.
+int already_stands(Rule rule, PyObject* lines, const Pass& pass, PyObject* code, PyObject* target) {
+  if (!PyList_Check(lines) || !PyUnicode_Check(code)) return 0;
   Ref empty = Ref::steal(PyUnicode_New(0, 0));
   Ref text = empty ? Ref::steal(PyUnicode_Join(empty.get(), lines)) : Ref();
   if (!text) return -1;
-  // Everything before the block is the text read, up to the place of the block.
-  Py_ssize_t at = 0;
-  for (Py_ssize_t k = 0; k < pass.block_at; ++k) {
-    PyObject* line = PyList_GET_ITEM(pass.new_lines.get(), k);
-    if (!PyUnicode_Check(line)) return 0;
-    at += PyUnicode_GET_LENGTH(line);
+  const Py_ssize_t planned = length_of(pass.new_lines.get(), pass.block_at);
+  const Py_ssize_t anchor_start = length_of(lines, pass.anchor_at);
+  const Py_ssize_t window_end = length_of(lines, pass.anchor_at + 1 + rule.following);
+  if (planned < 0 || anchor_start < 0 || window_end < 0) return 0;
+  const Py_ssize_t here = PyUnicode_Tailmatch(text.get(), code, planned, PY_SSIZE_T_MAX, -1);
+  if (here != 0) return static_cast<int>(here);
+  // An earlier insertion starts within the anchor's line or the lines it
+  // copied, as they are cut now.
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(text.get());
+  for (Py_ssize_t from = anchor_start; from < window_end;) {
+    const Py_ssize_t at = PyUnicode_Find(text.get(), code, from, length, 1);
+    if (at < -1) return -1;
+    if (at < 0 || at >= window_end) return 0;
+    const int found = inserted_at(rule, text.get(), anchor_start, at, code, target);
+    if (found != 0) return found;
+    from = at + 1;
   }
-  return static_cast<int>(PyUnicode_Tailmatch(text.get(), code, at, PY_SSIZE_T_MAX, -1));
+  return 0;
 }
 
 bool report_missing(PyObject* target) {
@@ -113,7 +221,8 @@ bool attempt(PyObject* module, Placement placement, PyObject* file_path, PyObjec
     return false;
   if (pass.block_at < 0) return report_missing(target);
   if (repeat == Repeat::kOnlyWhereMissing) {
-    const int stands = already_stands(lines.get(), pass, code);
+    const int stands =
+        already_stands(kRules[static_cast<int>(placement)], lines.get(), pass, code, target);
     if (stands != 0) return stands > 0;
   }
   return rewrite(module, file_path, pass.new_lines.get());

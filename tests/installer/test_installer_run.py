@@ -185,3 +185,50 @@ def test_second_import_in_a_process_runs_nothing(page):
         print(hasattr(Add_strategy_Zelvane, "code1"))
         """)
     assert (done.returncode, done.stdout) == (0, "False\n")
+
+
+def cut_after(text, line, keep_feed=False):
+    """The text up to and including `line`, whose line feed goes unless kept."""
+    end = text.index(line) + len(line)
+    return text[:end] if keep_feed else text[:end - 1]
+
+
+# Pages whose file ends at an anchor line or at one of the lines that its
+# block is put after, the last line without a line feed.
+ENDS_AT_AN_ANCHOR = {
+    "menu anchor": ("index.html", lambda: cut_after(SAMPLE_HTML, MENU_LINE)),
+    "settings anchor": ("index.html", lambda: cut_after(SAMPLE_HTML, SETTINGS_LINES.split("\n")[0]
+                                                         + "\n")),
+    "line after the settings anchor": ("index.html", lambda: cut_after(SAMPLE_HTML,
+                                                                        SETTINGS_LINES)),
+    "call anchor": ("scripts.js", lambda: cut_after(SAMPLE_JS, CALL_LINE)),
+    "function anchor": ("scripts.js", lambda: cut_after(SAMPLE_JS, FUNCTION_LINE)),
+    "third line after the function anchor": ("scripts.js", lambda: cut_after(
+        SAMPLE_JS, FUNCTION_LINE + CLOSING_LINES)),
+}
+
+
+@pytest.mark.parametrize("case", ENDS_AT_AN_ANCHOR)
+def test_a_second_import_changes_nothing_when_the_file_ends_at_an_anchor(page, tmp_path, case):
+    import shutil
+
+    import plain_installer
+
+    name, text = ENDS_AT_AN_ANCHOR[case]
+    (page / name).write_text(text())
+    # What one run makes of the page, by the plain transcription.
+    model = tmp_path / "model"
+    shutil.copytree(page, model)
+    steps = [("add_code_after_line", "index.html", CODE1, MENU_LINE.strip(" \n") + " "),
+             ("add_code_after_two_lines", "index.html", CODE2, SETTINGS_LINES.split("\n")[0]),
+             ("add_code_after_line", "scripts.js", CODE3, CALL_LINE.strip()),
+             ("add_code_after_three_lines", "scripts.js", CODE4, FUNCTION_LINE.strip())]
+    for operation, file, code, anchor in steps:
+        getattr(plain_installer, operation)(str(model / file), code, anchor)
+    first = import_installer(page)
+    assert first.returncode == 0
+    once = {file: (page / file).read_bytes() for file in ("index.html", "scripts.js")}
+    assert once == {file: (model / file).read_bytes() for file in once}
+    again = import_installer(page)
+    assert (again.returncode, again.stdout) == (0, first.stdout)
+    assert {file: (page / file).read_bytes() for file in once} == once
