@@ -21,13 +21,36 @@ ADDED_FIELDS = ("seed", "spins", "max_loss")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
 
 
-def _append(path, text):
-    # One write per call, opened in append mode: an interrupted run can cut
-    # its own last line short but never touches what is already there.
-    with open(path, "a", encoding="utf-8", newline="") as f:
-        f.write(text)
-        f.flush()
-        os.fsync(f.fileno())
+def _lock(fd):
+    try:
+        import fcntl
+    except ImportError:  # Windows
+        import msvcrt
+        msvcrt.locking(fd, msvcrt.LK_LOCK, 1)
+    else:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+
+
+def _append(path, text, header=""):
+    # One write per call, in append mode and under the file's lock: runs
+    # writing at once never mix their lines, and only the first writes the
+    # header of an empty file. An interrupted run can cut its own last line
+    # short but never touches what is already there.
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
+    try:
+        _lock(fd)
+        data = ((header if os.fstat(fd).st_size == 0 else "") + text).encode("utf-8")
+        while data:
+            data = data[os.write(fd, data):]
+        os.fsync(fd)
+    finally:
+        os.close(fd)  # which also lets go of the lock
+
+
+def _csv_row(values):
+    out = io.StringIO()
+    csv.writer(out).writerow(values)
+    return out.getvalue()
 
 
 class Records:
@@ -60,13 +83,8 @@ class Records:
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
         _append(self.balances_path, json.dumps(self._balances_line(record)) + "\n")
-        out = io.StringIO()
-        writer = csv.writer(out)
-        if not os.path.exists(self.records_path) or os.path.getsize(self.records_path) == 0:
-            writer.writerow(COLUMNS)
-        writer.writerow([self.run_id] + record
-                        + [self.seed, self.spins(), self.settings.get("max_loss")])
-        _append(self.records_path, out.getvalue())
+        _append(self.records_path, _csv_row([self.run_id] + record + [
+            self.seed, self.spins(), self.settings.get("max_loss")]), header=_csv_row(COLUMNS))
 
     def _balances_line(self, record):
         lists = self.saved_balances

@@ -39,10 +39,23 @@ def format_time(seconds):
 
 
 def _free_run_id(data_dir, stem):
+    """The first of stem, stem-2, ... that no run has used, reserved by
+    creating its marker in runs/ exclusively: runs started at once, in one
+    process or several, never share an id. Runs from before the markers
+    are known by their plot or transcript."""
+    runs = os.path.join(data_dir, "runs")
+    os.makedirs(runs, exist_ok=True)
     for n in range(1, 1000):
         run_id = stem if n == 1 else f"{stem}-{n}"
-        if not os.path.exists(os.path.join(data_dir, "plots", run_id + ".png")):
-            return run_id
+        earlier = (os.path.join(data_dir, "plots", run_id + ".png"),
+                   os.path.join(data_dir, "transcripts", run_id + ".txt"))
+        if any(os.path.exists(path) for path in earlier):
+            continue
+        try:
+            os.close(os.open(os.path.join(runs, run_id), os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+        except FileExistsError:
+            continue
+        return run_id
     raise FileExistsError(f"no free run name for {stem} in {data_dir}")
 
 

@@ -3,6 +3,7 @@ import email
 import json
 import socket
 import time
+from pathlib import Path
 from email import policy
 
 import pytest
@@ -217,3 +218,52 @@ def test_graph_shows_goal_floor_hits_and_levels_without_an_offset(tmp_path, no_d
     assert "1,000,000,000" in ticks and all(t.startswith(("999,9", "1,000,0")) for t in ticks)
     assert level.get_ylabel() == "level"
     pyplot.close(figure)
+
+
+def test_runs_with_one_name_get_their_own_ids(tmp_path):
+    """Sessions started from one stem, in sequence and at once from several
+    processes, never share an id, whether or not they leave a plot."""
+    import subprocess
+    import sys
+
+    from zelvane_host.session import HostSession
+
+    first = HostSession(str(tmp_path), run_id="same").run_id
+    second = HostSession(str(tmp_path), run_id="same").run_id
+    code = ("import sys; sys.path.append(sys.argv[1])\n"
+            "from zelvane_host.session import HostSession\n"
+            "print(HostSession(sys.argv[2], run_id='same').run_id)\n")
+    host = str(Path(mail.__file__).parents[1])
+    started = [subprocess.Popen([sys.executable, "-c", code, host, str(tmp_path)],
+                                stdout=subprocess.PIPE, text=True) for _ in range(8)]
+    at_once = [p.communicate()[0].strip() for p in started]
+    ids = [first, second, *at_once]
+    assert len(set(ids)) == len(ids)
+
+
+def test_records_written_at_once_stay_whole(tmp_path):
+    """Processes appending records at once, from the first record of a new
+    file on: one header, every line whole."""
+    import subprocess
+    import sys
+
+    folders = [tmp_path / str(k) for k in range(10)]
+    code = ("import sys, time; sys.path.append(sys.argv[1])\n"
+            "from zelvane_host.records import Records\n"
+            "for n, folder in enumerate(sys.argv[4:]):\n"
+            "    time.sleep(max(0, float(sys.argv[2]) + 0.1 * n - time.time()))\n"
+            "    r = Records(folder, f'{sys.argv[3]}-{n}', seed=n)\n"
+            "    r.save_balance(list(range(2000)))\n"
+            "    r.save_balance([200.0] * 2000)\n"
+            f"    r.save_data({RECORD!r})\n")
+    host = str(Path(mail.__file__).parents[1])
+    start = time.time() + 1.5
+    started = [subprocess.Popen([sys.executable, "-c", code, host, str(start), f"p{k}",
+                                 *map(str, folders)]) for k in range(6)]
+    assert [p.wait() for p in started] == [0] * 6
+    for n, folder in enumerate(folders):
+        rows = list(csv.reader((folder / "records.csv").open(newline="")))
+        assert rows[0][0] == "run" and [row[0] for row in rows].count("run") == 1
+        assert sorted(row[0] for row in rows[1:]) == [f"p{k}-{n}" for k in range(6)]
+        lines = (folder / "balances.jsonl").read_text().splitlines()
+        assert sorted(json.loads(line)["run"] for line in lines) == [f"p{k}-{n}" for k in range(6)]
