@@ -1,5 +1,7 @@
-// Argument parsing for the vectorcall convention, with the interpreter's own
-// wording for its functions' argument errors.
+// Argument parsing for the vectorcall convention, with the messages the
+// modules are required to give for argument errors. They resemble the
+// interpreter's own but are this module's wording, fixed here: they follow
+// no change in the interpreter's.
 //
 // One `Signature` per function: its name, its parameter names in order, how
 // many of them are required and whether further positional arguments are

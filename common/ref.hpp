@@ -17,11 +17,15 @@ class Ref {
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
   Ref(Ref&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  // Stores the new reference before it drops the old one: dropping can run
+  // code of the interpreter (a finaliser), which must find the handle as it
+  // is after the assignment, never holding a reference already released.
   Ref& operator=(Ref&& other) noexcept {
     if (this != &other) {
-      Py_XDECREF(p_);
+      PyObject* old = p_;
       p_ = other.p_;
       other.p_ = nullptr;
+      Py_XDECREF(old);
     }
     return *this;
   }

@@ -3,29 +3,19 @@
 
 #include "common/call.hpp"
 #include "common/files.hpp"
+#include "common/pending_error.hpp"
 
 namespace installer {
 namespace {
 
-using pyx::close_file;
-using pyx::open_file;
+using pyx::KeepPendingError;
 using pyx::Ref;
-
-// Opens `path` in `mode`, hands the file to `use` and closes it again.
-template <typename Use>
-bool with_file(PyObject* path, const char* mode, Use&& use) {
-  Ref file = open_file(path, mode);
-  if (!file) return false;
-  const bool used = use(file.get());
-  return close_file(file.get()) && used;
-}
+using pyx::with_file;
 
 // Removes a temporary file after a failure, keeping the failure's error.
 void discard(PyObject* os, PyObject* path) {
-  PyObject* pending = PyErr_GetRaisedException();
+  KeepPendingError keep;
   Ref removed = pyx::call_method<"remove">(os, path);
-  PyErr_Clear();
-  PyErr_SetRaisedException(pending);
 }
 
 // The file that a write to `file_path` really changes (a link's target),
@@ -68,10 +58,8 @@ bool create_temporary(PyObject* os, PyObject* target, Ref& fd, Ref& name) {
 // Closes a descriptor that no file object took over, keeping the error
 // that stopped it.
 void close_descriptor(PyObject* os, PyObject* fd) {
-  PyObject* pending = PyErr_GetRaisedException();
+  KeepPendingError keep;
   Ref closed = pyx::call_method<"close">(os, fd);
-  PyErr_Clear();
-  PyErr_SetRaisedException(pending);
 }
 
 // Gives the temporary file the target's permission bits, through its
@@ -89,12 +77,11 @@ bool keep_bits(PyObject* os, PyObject* fd, PyObject* name, PyObject* bits) {
 
 Ref read_lines(PyObject* file_path) {
   Ref lines;
-  with_file(file_path, "r", [&](PyObject* file) {
+  const bool read = with_file(file_path, "r", [&](PyObject* file) {
     lines = pyx::call_method<"readlines">(file);
     return static_cast<bool>(lines);
   });
-  if (PyErr_Occurred()) return Ref();
-  return lines;
+  return read ? std::move(lines) : Ref();
 }
 
 bool rewrite(PyObject* module, PyObject* file_path, PyObject* lines) {
@@ -109,15 +96,14 @@ bool rewrite(PyObject* module, PyObject* file_path, PyObject* lines) {
   Ref fd, temporary;
   if (!create_temporary(os.get(), target.get(), fd, temporary)) return false;
 
-  bool ok = keep_bits(os.get(), fd.get(), temporary.get(), bits.get());
-  Ref file = ok ? open_file(fd.get(), "w") : Ref();
-  if (!file) {
-    close_descriptor(os.get(), fd.get());
-    ok = false;
-  } else {
-    ok = static_cast<bool>(pyx::call_method<"writelines">(file.get(), lines));
-    ok = close_file(file.get()) && ok;
-  }
+  // The file object takes the descriptor over once it is opened.
+  bool opened = false;
+  bool ok = keep_bits(os.get(), fd.get(), temporary.get(), bits.get()) &&
+            with_file(fd.get(), "w", [&](PyObject* file) {
+              opened = true;
+              return static_cast<bool>(pyx::call_method<"writelines">(file, lines));
+            });
+  if (!opened) close_descriptor(os.get(), fd.get());
   ok = ok && pyx::call_method<"replace">(os.get(), temporary.get(), target.get());
   if (!ok) discard(os.get(), temporary.get());
   return ok;

@@ -1,6 +1,7 @@
 // Loading of the strategy module: creation, execution, bindings and the
 // function table.
 #include "common/call.hpp"
+#include "common/pending_error.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/screen.hpp"
 
@@ -102,28 +103,26 @@ bool register_in_sys_modules(PyObject* module, bool& added) {
 
 void unregister(PyObject* module) {
   PyObject* modules = PyImport_GetModuleDict();
-  PyObject* type;
-  PyObject* value;
-  PyObject* tb;
-  PyErr_Fetch(&type, &value, &tb);
+  pyx::KeepPendingError keep;
   PyObject* entry = PyDict_GetItemString(modules, kModuleName);
   if (entry == module) PyDict_DelItemString(modules, kModuleName);
-  PyErr_Clear();
-  PyErr_Restore(type, value, tb);
 }
 
 // Adds a traceback entry naming the module's initialisation to the pending
 // error, so that the host's import shows where loading stopped.
 void add_init_traceback(PyObject* module) {
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyObject* globals = PyModule_GetDict(module);  // borrowed
-  PyCodeObject* code = PyCode_NewEmpty(kModuleName, "init Zelvane", 1);
-  PyFrameObject* frame = code ? PyFrame_New(PyThreadState_Get(), code, globals, nullptr) : nullptr;
-  PyErr_Restore(type, value, tb);
-  if (frame != nullptr) PyTraceBack_Here(frame);
-  Py_XDECREF(frame);
-  Py_XDECREF(code);
+  pyx::Ref code, frame;
+  {
+    pyx::KeepPendingError keep;
+    PyObject* globals = PyModule_GetDict(module);  // borrowed
+    PyCodeObject* made = PyCode_NewEmpty(kModuleName, "init Zelvane", 1);
+    code = pyx::Ref::steal(reinterpret_cast<PyObject*>(made));
+    if (made) {
+      frame = pyx::Ref::steal(
+          reinterpret_cast<PyObject*>(PyFrame_New(PyThreadState_Get(), made, globals, nullptr)));
+    }
+  }
+  if (frame) PyTraceBack_Here(reinterpret_cast<PyFrameObject*>(frame.get()));
 }
 
 int execute(PyObject* module) {

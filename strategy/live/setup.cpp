@@ -37,8 +37,7 @@ Ref join_path(const LiveRun& run, Obj head, PyObject* tail) {
 
 // open(path, "w").close(): each set of form data serves one run only.
 bool empty_file(PyObject* path) {
-  Ref file = pyx::open_file(path, "w");
-  return file && pyx::close_file(file.get());
+  return pyx::with_file(path, "w", [](PyObject*) { return true; });
 }
 
 Ref read_form(const LiveRun& run, PyObject* path) {

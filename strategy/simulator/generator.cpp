@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/call.hpp"
+#include "common/pending_error.hpp"
 #include "strategy/simulator/plain_lookup.hpp"
 
 namespace zelvane {
@@ -16,31 +17,31 @@ using pyx::Ref;
 // A function of `random` as captured: it is still the original only while
 // every part that decides what it does is the very object captured.
 struct Function {
-  PyObject* function = nullptr;
-  PyObject* code = nullptr;
-  PyObject* defaults = nullptr;
-  PyObject* kwdefaults = nullptr;
-  PyObject* closure = nullptr;
+  Ref function, code, defaults, kwdefaults, closure;
 };
 
 // What `random` defines, taken once and checked to be the module's own
 // definitions (so that a class patched before the first call is not taken
-// for the original). Held for the life of the process.
+// for the original).
 struct Originals {
-  PyObject* module = nullptr;  // the `random` module
-  PyObject* globals = nullptr;
-  PyTypeObject* random_class = nullptr;  // random.Random
-  PyTypeObject* base_class = nullptr;    // _random.Random
+  Ref module;  // the `random` module
+  Ref globals;
+  Ref random_class;  // random.Random
+  Ref base_class;    // _random.Random
   Function randint;
   Function randrange;
-  Function randbelow;         // _randbelow_with_getrandbits
-  PyObject* index = nullptr;  // operator.index, which randrange calls
+  Function randbelow;  // _randbelow_with_getrandbits
+  Ref index;           // operator.index, which randrange calls
   PyCFunction getrandbits = nullptr;
-  PyObject* getstate = nullptr;  // _random.Random.getstate / setstate
-  PyObject* setstate = nullptr;
+  Ref getstate;  // _random.Random.getstate / setstate
+  Ref setstate;
 };
 
-Originals g_originals;
+// Held for the life of the process: never released after the interpreter
+// has finalised.
+Originals& g_originals = *new Originals;
+
+PyTypeObject* as_type(const Ref& type) { return reinterpret_cast<PyTypeObject*>(type.get()); }
 bool g_captured = false;
 
 // The layout of _random.Random objects in this interpreter.
@@ -67,13 +68,14 @@ Function own_function(PyObject* class_dict, const char* key, const char* qualnam
   if (!text_is(fn->func_qualname, qualname) || !text_is(code->co_qualname, qualname) ||
       !text_is(fn->func_module, "random") || fn->func_globals != globals)
     return {};
-  return {f, fn->func_code, fn->func_defaults, fn->func_kwdefaults, fn->func_closure};
+  return {Ref::borrow(f), Ref::borrow(fn->func_code), Ref::borrow(fn->func_defaults),
+          Ref::borrow(fn->func_kwdefaults), Ref::borrow(fn->func_closure)};
 }
 
 bool unchanged(const Function& f) {
-  auto* fn = reinterpret_cast<PyFunctionObject*>(f.function);
-  return fn->func_code == f.code && fn->func_defaults == f.defaults &&
-         fn->func_kwdefaults == f.kwdefaults && fn->func_closure == f.closure;
+  auto* fn = reinterpret_cast<PyFunctionObject*>(f.function.get());
+  return fn->func_code == f.code.get() && fn->func_defaults == f.defaults.get() &&
+         fn->func_kwdefaults == f.kwdefaults.get() && fn->func_closure == f.closure.get();
 }
 
 // `random.<name>`, which the module binds to the method of its own instance
@@ -82,7 +84,7 @@ bool unchanged(const Function& f) {
 bool bound_at_import(PyObject* globals, const char* name, const Function& function) {
   PyObject* alias = PyDict_GetItemString(globals, name);  // borrowed
   return alias != nullptr && PyMethod_Check(alias) &&
-         PyMethod_GET_FUNCTION(alias) == function.function;
+         PyMethod_GET_FUNCTION(alias) == function.function.get();
 }
 
 // False with an error set on failure; true with g_captured telling whether
@@ -115,29 +117,24 @@ bool capture() {
   o.randbelow = own_function(class_dict.get(), "_randbelow_with_getrandbits",
                              "Random._randbelow_with_getrandbits", globals);
   PyObject* getrandbits = PyDict_GetItemString(base_dict.get(), "getrandbits");
-  o.getstate = PyDict_GetItemString(base_dict.get(), "getstate");
-  o.setstate = PyDict_GetItemString(base_dict.get(), "setstate");
+  o.getstate = Ref::borrow(PyDict_GetItemString(base_dict.get(), "getstate"));
+  o.setstate = Ref::borrow(PyDict_GetItemString(base_dict.get(), "setstate"));
   const bool recognised =
       o.randint.function && o.randrange.function && o.randbelow.function && getrandbits &&
       o.getstate && o.setstate && bound_at_import(globals, "randint", o.randint) &&
       bound_at_import(globals, "randrange", o.randrange) &&
-      PyDict_GetItemString(class_dict.get(), "_randbelow") == o.randbelow.function &&
+      PyDict_GetItemString(class_dict.get(), "_randbelow") == o.randbelow.function.get() &&
       PyDict_GetItemString(class_dict.get(), "getrandbits") == nullptr &&
       Py_IS_TYPE(getrandbits, &PyMethodDescr_Type) && PyType_IsSubtype(cls, base) &&
       PyDict_GetItemString(globals, "_index") == index.get() && PyCFunction_Check(index.get());
   if (!recognised) return true;
   o.getrandbits = reinterpret_cast<PyMethodDescrObject*>(getrandbits)->d_method->ml_meth;
-  o.module = random.release();
-  o.globals = globals;
-  o.random_class = reinterpret_cast<PyTypeObject*>(random_class.release());
-  o.base_class = reinterpret_cast<PyTypeObject*>(base_class.release());
-  o.index = index.release();
-  for (const Function* f : {&o.randint, &o.randrange, &o.randbelow}) {
-    for (PyObject* kept : {f->function, f->code, f->defaults, f->kwdefaults, f->closure})
-      Py_XINCREF(kept);
-  }
-  for (PyObject* kept : {o.getstate, o.setstate}) Py_XINCREF(kept);
-  g_originals = o;
+  o.module = std::move(random);
+  o.globals = Ref::borrow(globals);
+  o.random_class = std::move(random_class);
+  o.base_class = std::move(base_class);
+  o.index = std::move(index);
+  g_originals = std::move(o);
   g_captured = true;
   return true;
 }
@@ -149,7 +146,7 @@ bool bound_original(PyObject* obj, PyObject* name, const Function& function) {
     PyErr_Clear();
     return false;
   }
-  return PyMethod_Check(m.get()) && PyMethod_GET_FUNCTION(m.get()) == function.function &&
+  return PyMethod_Check(m.get()) && PyMethod_GET_FUNCTION(m.get()) == function.function.get() &&
          PyMethod_GET_SELF(m.get()) == obj && unchanged(function);
 }
 
@@ -160,11 +157,12 @@ bool bound_original(PyObject* obj, PyObject* name, const Function& function) {
 // lookups that those methods make.
 bool is_plain_generator(PyObject* obj) {
   const Originals& o = g_originals;
-  if (!Py_IS_TYPE(obj, o.random_class) || o.random_class->tp_getattro != PyObject_GenericGetAttr)
-    return false;
+  PyTypeObject* cls = as_type(o.random_class);
+  if (!Py_IS_TYPE(obj, cls) || cls->tp_getattro != PyObject_GenericGetAttr) return false;
   PyObject** own = _PyObject_GetDictPtr(obj);
-  if ((own != nullptr && *own != nullptr && !only_text_keys(*own)) || !only_text_keys(o.globals) ||
-      PyDict_GetItemString(o.globals, "_index") != o.index)
+  if ((own != nullptr && *own != nullptr && !only_text_keys(*own)) ||
+      !only_text_keys(o.globals.get()) ||
+      PyDict_GetItemString(o.globals.get(), "_index") != o.index.get())
     return false;
   if (!bound_original(obj, pyx::name<"randint">(), o.randint) ||
       !bound_original(obj, pyx::name<"randrange">(), o.randrange) ||
@@ -180,7 +178,7 @@ bool is_plain_generator(PyObject* obj) {
 }
 
 bool read_through_tuple(PyObject* instance, MtState& out) {
-  Ref t = pyx::call(g_originals.getstate, instance);
+  Ref t = pyx::call(g_originals.getstate.get(), instance);
   if (!t) return false;
   if (!PyTuple_Check(t.get()) || PyTuple_GET_SIZE(t.get()) != MtState::kWords + 1) {
     PyErr_SetString(PyExc_SystemError, "unexpected generator state");
@@ -207,7 +205,7 @@ bool write_through_tuple(PyObject* instance, const MtState& state) {
     if (v == nullptr) return false;
     PyTuple_SET_ITEM(t.get(), i, v);
   }
-  return static_cast<bool>(pyx::call(g_originals.setstate, instance, t.get()));
+  return static_cast<bool>(pyx::call(g_originals.setstate.get(), instance, t.get()));
 }
 
 // Decides once whether the object's memory holds the state as RawRandom
@@ -215,7 +213,7 @@ bool write_through_tuple(PyObject* instance, const MtState& state) {
 bool choose_transfer(PyObject* instance) {
   if (g_transfer != Transfer::kUnchecked) return true;
   g_transfer = Transfer::kThroughTuple;
-  const PyTypeObject* base = g_originals.base_class;
+  const PyTypeObject* base = as_type(g_originals.base_class);
   if (base->tp_basicsize != static_cast<Py_ssize_t>(sizeof(RawRandom)) ||
       Py_TYPE(instance)->tp_basicsize < base->tp_basicsize)
     return true;
@@ -236,7 +234,7 @@ bool choose_transfer(PyObject* instance) {
 bool recognised_randint(PyObject* randint, Ref& instance) {
   if (!capture()) return false;
   if (!g_captured || !PyMethod_Check(randint) ||
-      PyMethod_GET_FUNCTION(randint) != g_originals.randint.function)
+      PyMethod_GET_FUNCTION(randint) != g_originals.randint.function.get())
     return true;
   PyObject* self = PyMethod_GET_SELF(randint);
   if (is_plain_generator(self)) instance = Ref::borrow(self);
@@ -264,10 +262,8 @@ bool state_transfer_is_direct() { return g_transfer == Transfer::kDirect; }
 
 GeneratorLease::~GeneratorLease() {
   if (!instance_) return;
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  if (!write_state(instance_.get(), state_)) PyErr_Clear();
-  PyErr_Restore(type, value, tb);
+  pyx::KeepPendingError keep;
+  write_state(instance_.get(), state_);
 }
 
 bool GeneratorLease::take(PyObject* instance, bool& unchanged) {

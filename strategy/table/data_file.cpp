@@ -19,11 +19,12 @@ Ref read_json(PyObject* module, PyObject* file_path) {
   if (empty < 0) return Ref();
   if (empty) return Ref::none();
 
-  Ref file = pyx::open_file(file_path, "r");
-  if (!file) return file;
-  Ref data = pyx::call_bound<"json", "load">(module, file.get());
-  if (!pyx::close_file(file.get())) return Ref();
-  return data;
+  Ref data;
+  const bool read = pyx::with_file(file_path, "r", [&](PyObject* file) {
+    data = pyx::call_bound<"json", "load">(module, file);
+    return static_cast<bool>(data);
+  });
+  return read ? std::move(data) : Ref();
 }
 
 Ref settings_pair(PyObject* data) {
