@@ -1,0 +1,281 @@
+"""The exact chance of one simulator run (`Zelvane_Simulator`), free of
+sampling noise.
+
+A run is an absorbing Markov chain over (balance, stake): the stake doubles
+after a miss and returns to rest after any hit. Every amount is one that
+round(x, 2) makes, so a state is a pair of cent counts. The run's money
+arithmetic is the simulator's own: for plain ints and floats of magnitude up
+to 2**30 (the native cents model's bound) the rounded amounts are the doubles
+nearest to whole cents, a stake's deduction and doubling are exact in cents,
+the 36/20 and 28/20 payouts add the nearest whole cent, 6/4 of an even stake
+adds exactly 1.5 times it, and 6/4 of an odd stake lands near a half cent, so
+that one is computed on the interpreter's floats as the run does. The loop's
+tests against the raw initial balance become least cent counts, found with
+the interpreter's own comparisons. tests/host/test_exact_odds.py holds these
+transitions against the simulator's code, state by state.
+
+Every hit returns the stake to rest, so the chain is solved over the states at
+rest alone: from one of them a round of spins is a run of misses ended by a
+hit (or by the loss test), whose chances and end balances are known in closed
+form. Ordered by balance, a round climbs at most 0.8 stakes at rest, while
+long losing streaks fall far; the sparse LU of the rounds up to a streak
+length whose factors stay small is exact for small chains and, for big ones,
+the preconditioner of scipy's GMRES on the whole system.
+"""
+import math
+from dataclasses import dataclass
+
+import numpy as np
+import scipy.sparse as sparse
+import scipy.sparse.linalg as linalg
+from scipy.sparse.csgraph import breadth_first_order
+from threadpoolctl import threadpool_limits
+
+POCKETS = 37
+# Chance of each outcome of a spin, and what a hit returns in tenths of the
+# stake (36/20, 6/4, 28/20), in the order zero, 13 to 18, 19 to 36.
+P_MISS = 12 / POCKETS
+HITS = ((1 / POCKETS, 18), (6 / POCKETS, 15), (18 / POCKETS, 14))
+STREET = 1  # the hit whose payout of an odd stake is a half cent
+
+MONEY_BOUND = 2**30
+# Entries the preconditioner's LU may hold; beyond it, longer streaks are
+# left to the iterations.
+FACTOR_BUDGET = 12_000_000
+# Relative residuals: the chance's right-hand side is of order 1, the spins'
+# and balances' solutions are large, so their floor lies higher.
+TOLERANCE = {"goal": 1e-13, "spins": 1e-10, "final_balance": 1e-12}
+
+
+@dataclass(frozen=True)
+class SimulatorOdds:
+    goal: float  # chance of ending with the goal reached
+    spins: float  # expected number of spins
+    final_balance: float  # expected balance at the end
+    states: int  # reachable (balance, stake) states in which the run plays
+
+
+def resting_stake_error(base_unit):
+    """The simulator's own refusal of a stake at rest that would never end a run."""
+    return ValueError("Zelvane_Simulator(): the stake at rest, round(20 * base_unit, 2), must be "
+                      f"positive for the run to end (base_unit={base_unit!r})")
+
+
+def _plain(name, value):
+    if type(value) not in (int, float):
+        raise TypeError(f"{name} must be a plain int or float, not {type(value).__name__}")
+    if not math.isfinite(value) or abs(value) > MONEY_BOUND:
+        raise ValueError(f"{name} must be finite and at most 2**30 in size, not {value!r}")
+
+
+def _cents(rounded):
+    """The cent count of an amount that round(x, 2) made."""
+    return round(rounded * 100)
+
+
+def _least_reaching(threshold):
+    """The least cent count k whose amount k / 100 is >= threshold, by the
+    interpreter's comparison (k / 100 is the double nearest to k cents)."""
+    k = math.floor(threshold * 100)
+    while k / 100 >= threshold:
+        k -= 1
+    while k / 100 < threshold:
+        k += 1
+    return k
+
+
+@dataclass
+class _Plan:
+    start: int  # balance at the start, cents
+    goal_at: int  # least balance that meets the goal
+    floor_at: list  # least balance that may stake at each playable level
+    stakes: list  # the stake objects, level by level
+    cents: np.ndarray  # the stakes in cents
+
+
+def _plan(base_unit, initial_balance, goal, max_loss):
+    for name, value in (("base_unit", base_unit), ("initial_balance", initial_balance),
+                        ("goal", goal), ("max_loss", max_loss)):
+        _plain(name, value)
+    start = round(initial_balance, 2)
+    goal_line = initial_balance + goal
+    floor = initial_balance - max_loss
+    stake = round(20 * base_unit, 2)
+    plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], None)
+    plays = start < goal_line and start >= floor + stake
+    if plays and stake <= 0:
+        raise resting_stake_error(base_unit)
+    # Levels whose loss test can pass below the goal; the stake only grows.
+    while plays:
+        floor_at = _least_reaching(floor + stake)
+        if floor_at >= plan.goal_at:
+            break
+        plan.floor_at.append(floor_at)
+        plan.stakes.append(stake)
+        stake = round(2 * stake, 2)
+    plan.cents = np.array([_cents(s) for s in plan.stakes], dtype=np.int64)
+    return plan, plays
+
+
+def hit_changes(plan, level, balances):
+    """What each hit adds to the balances (cents, at rest or not) when the
+    stake of `level` is laid: one column per hit, payout less stake."""
+    stake = int(plan.cents[level])
+    columns = []
+    for hit, (_, tenths) in enumerate(HITS):
+        if hit == STREET and stake % 2:
+            # A half cent: the interpreter's floats decide, as in the run.
+            bet = plan.stakes[level]
+            columns.append(np.array([_cents(round((b - stake) / 100 + (6 * bet) / 4, 2)) - b
+                                     for b in balances.tolist()], dtype=np.int64))
+        else:
+            columns.append(np.full(len(balances), (tenths * stake + 5) // 10 - stake,
+                                   dtype=np.int64))
+    return np.stack(columns, axis=1)
+
+
+@dataclass
+class _Rounds:
+    """The chain over the states at rest: one row per balance on the lattice
+    the moves keep to, ascending."""
+    balances: np.ndarray
+    rows: np.ndarray
+    cols: np.ndarray
+    chances: np.ndarray
+    streak: np.ndarray  # misses before the hit of each entry
+    rhs: dict  # right-hand sides: goal, spins, final_balance
+    short: np.ndarray  # chance that the round ends the run short of the goal
+    playing: np.ndarray  # states of the whole chain each rest state leads through
+
+
+def _lattice_step(plan):
+    # Every move is a whole number of this many cents, but for the half-cent payouts.
+    if plan.cents[0] % 2:
+        return 1
+    moves = [int(s) for s in plan.cents]
+    for level in range(len(plan.cents)):
+        moves += [int(c) for c in hit_changes(plan, level, np.zeros(1, dtype=np.int64))[0]]
+    return math.gcd(*moves)
+
+
+def _rounds(plan):
+    step = _lattice_step(plan)
+    low = plan.floor_at[0]
+    first = low + (plan.start - low) % step
+    balances = np.arange(first, plan.goal_at, step, dtype=np.int64)
+    n = len(balances)
+    rows, cols, chances, streaks = [], [], [], []
+    rhs = {key: np.zeros(n) for key in TOLERANCE}
+    short = np.zeros(n)
+    playing = np.zeros(n, dtype=np.int64)
+    alive = np.ones(n, dtype=bool)
+    balance = balances.copy()  # before each spin of the streak
+    for level, stake in enumerate(plan.cents.tolist()):
+        reach = P_MISS**level
+        if level:
+            stopped = alive & (balance < plan.floor_at[level])
+            rhs["final_balance"][stopped] += reach * balance[stopped] / 100
+            short[stopped] += reach
+            alive &= ~stopped
+        at = np.nonzero(alive)[0]
+        playing[at] += 1
+        rhs["spins"][at] += reach
+        changes = hit_changes(plan, level, balance[at])
+        for hit, (chance, _) in enumerate(HITS):
+            end = balance[at] + changes[:, hit]
+            rest = (end >= low) & (end < plan.goal_at)
+            rows.append(at[rest])
+            cols.append((end[rest] - first) // step)
+            chances.append(np.full(int(rest.sum()), reach * chance))
+            streaks.append(np.full(int(rest.sum()), level))
+            ended, value = at[~rest], end[~rest]
+            rhs["goal"][ended] += reach * chance * (value >= plan.goal_at)
+            rhs["final_balance"][ended] += reach * chance * value / 100
+            short[ended] += reach * chance * (value < plan.goal_at)
+        balance = balance - stake
+    # A streak that outlasts the playable levels stops on the loss test.
+    rhs["final_balance"][alive] += P_MISS ** len(plan.cents) * balance[alive] / 100
+    short[alive] += P_MISS ** len(plan.cents)
+    return _Rounds(balances, np.concatenate(rows), np.concatenate(cols),
+                   np.concatenate(chances), np.concatenate(streaks), rhs, short, playing)
+
+
+def _reachable(rounds, start):
+    n = len(rounds.balances)
+    graph = sparse.csr_matrix((np.ones(len(rounds.rows)), (rounds.rows, rounds.cols)),
+                              shape=(n, n))
+    order = breadth_first_order(graph, start, directed=True, return_predecessors=False)
+    order.sort()
+    return order
+
+
+def _factor_streak(rows, cols, streak, n):
+    """The longest streak whose rounds, as the LU's lower triangle, stay in
+    the budget: without pivoting, row i of L fills from its least column on."""
+    for longest in range(int(streak.max()), -1, -1):
+        near = streak <= longest
+        least = np.arange(n)
+        np.minimum.at(least, rows[near], cols[near])
+        if int((np.arange(n) - least).sum()) + 20 * n <= FACTOR_BUDGET:
+            return longest
+    return 0
+
+
+def _solve(rounds, order, start):
+    n = len(order)
+    index = np.full(len(rounds.balances), -1, dtype=np.int64)
+    index[order] = np.arange(n)
+    kept = index[rounds.rows] >= 0
+    rows, cols = index[rounds.rows[kept]], index[rounds.cols[kept]]
+    chances, streak = rounds.chances[kept], rounds.streak[kept]
+    identity = sparse.identity(n, format="csc")
+    system = identity - sparse.csc_matrix((chances, (rows, cols)), shape=(n, n))
+    longest = _factor_streak(rows, cols, streak, n)
+    near = streak <= longest
+    exact = bool(near.all())
+    factor_of = system if exact else identity - sparse.csc_matrix(
+        (chances[near], (rows[near], cols[near])), shape=(n, n))
+    # Ascending balance keeps the upper triangle within a few rows; an
+    # M-matrix needs no pivoting.
+    lu = linalg.splu(factor_of, permc_spec="NATURAL", diag_pivot_thresh=0.0)
+    solved = {}
+    # The vectors are small: BLAS threads only add overhead (and thrash on a
+    # loaded machine).
+    with threadpool_limits(limits=1, user_api="blas"):
+        for key, tolerance in TOLERANCE.items():
+            b = np.ascontiguousarray(rounds.rhs[key][order])
+            if not b.any():
+                solved[key] = 0.0
+                continue
+            x = lu.solve(b)
+            if not exact:
+                x, info = linalg.gmres(system, b, x0=x, M=linalg.LinearOperator(
+                    system.shape, lu.solve), rtol=tolerance, atol=0.0, restart=60,
+                    maxiter=50)
+                if info:
+                    raise ArithmeticError(f"the exact chain's {key} did not converge")
+            solved[key] = float(x[start])
+    return solved
+
+
+def simulator_odds(base_unit, initial_balance, goal, max_loss):
+    """P(goal), expected spins and expected final balance of one
+    `Zelvane_Simulator(base_unit, initial_balance, goal, max_loss)` run."""
+    plan, plays = _plan(base_unit, initial_balance, goal, max_loss)
+    if not plays or not plan.floor_at:
+        start = round(initial_balance, 2)
+        return SimulatorOdds(1.0 if start >= initial_balance + goal else 0.0, 0.0, start, 0)
+    rounds = _rounds(plan)
+    start = int(np.searchsorted(rounds.balances, plan.start))
+    order = _reachable(rounds, start)
+    states = int(rounds.playing[order].sum())
+    solved = _solve(rounds, order, int(np.searchsorted(order, start)))
+    # Where no end of a reachable state meets the goal, or none misses it, the
+    # answer is certain; the solver's last bits are not.
+    if not rounds.rhs["goal"][order].any():
+        goal_chance = 0.0
+    elif not rounds.short[order].any():
+        goal_chance = 1.0
+    else:
+        goal_chance = min(1.0, max(0.0, solved["goal"]))
+    return SimulatorOdds(goal_chance, solved["spins"], solved["final_balance"], states)
