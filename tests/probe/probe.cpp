@@ -60,15 +60,26 @@ PyObject* draws(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   });
 }
 
-// draw_sum(randint, n): the sum of n native draws, for timing the draws
-// alone; the state is handed back as after n spins.
+// draw_sum(randint, n): the sum of n native draws, taken through the
+// window as the play loop takes them, for timing the draws alone; the state
+// is handed back as after n spins.
 PyObject* draw_sum(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 2) return PyErr_Format(PyExc_TypeError, "draw_sum(randint, n)");
   const long long n = PyLong_AsLongLong(args[1]);
   if (n == -1 && PyErr_Occurred()) return nullptr;
   return with_draws(args[0], [n](SpinDraws& spins) {
     long long sum = 0;
-    for (long long i = 0; i < n; ++i) sum += spins.next();
+    const std::uint8_t* window = spins.unread();
+    for (long long i = 0; i < n; ++i) {
+      int code = *window++;
+      if (code == kWindowEnd) {
+        spins.read_up_to(window - 1);
+        code = spins.next();
+        window = spins.unread();
+      }
+      sum += code;
+    }
+    spins.read_up_to(window);
     return Ref::steal(PyLong_FromLongLong(sum));
   });
 }
