@@ -25,24 +25,34 @@ constexpr auto kLevelKept = [] {
   return kept;
 }();
 
+// The outcome of each spin code; the padding codes count as misses.
+constexpr auto kCodeOutcome = [] {
+  std::array<Outcome, CentPlan::kCodes> outcome{};
+  for (int code = 0; code < CentPlan::kCodes; ++code)
+    outcome[code] = code < kSpinCodes ? outcome_of_code(code) : kMiss;
+  return outcome;
+}();
+
 // Payout less stake for a stake of `stake` cents, by spin code: the nearest
 // integer to multiple x stake / divisor cents, or kHalfway where that lands
-// on a halfway point, which is left to the doubles.
+// on a halfway point, which is left to the doubles. Worked out once per
+// outcome, then spread over the codes.
 void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) {
-  for (int code = 0; code < CentPlan::kCodes; ++code) {
-    const Outcome outcome = code < kSpinCodes ? outcome_of_code(code) : kMiss;
+  std::int64_t by_outcome[kOutcomes];
+  for (int outcome = 0; outcome < kOutcomes; ++outcome) {
     if (outcome < kFirstGroup) {
-      change[code] = -stake;
+      by_outcome[outcome] = -stake;
       continue;
     }
     const Group& group = group_of(outcome);
     const std::int64_t returned = group.multiple * stake;
     const std::int64_t whole = returned / group.divisor;
     const std::int64_t twice_rest = 2 * (returned % group.divisor);
-    change[code] = twice_rest == group.divisor
-                       ? CentPlan::kHalfway
-                       : whole + (twice_rest > group.divisor ? 1 : 0) - stake;
+    by_outcome[outcome] = twice_rest == group.divisor
+                              ? CentPlan::kHalfway
+                              : whole + (twice_rest > group.divisor ? 1 : 0) - stake;
   }
+  for (int code = 0; code < CentPlan::kCodes; ++code) change[code] = by_outcome[kCodeOutcome[code]];
   change[kWindowEnd] = CentPlan::kWindowEndJump;
 }
 
