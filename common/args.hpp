@@ -41,18 +41,18 @@ struct Signature {
     } else if (nargs > max) {
       return count_error(nargs);
     }
-    for (Py_ssize_t i = 0; i < positional; ++i) out.values[i] = args[i];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(positional); ++i) out.values[i] = args[i];
 
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     PyObject* const* kwvalues = args + nargs;
     Py_ssize_t used = 0;
-    for (Py_ssize_t i = positional; i < max; ++i) {
+    for (auto i = static_cast<std::size_t>(positional); i < N; ++i) {
       const Py_ssize_t at = nkw ? find_keyword(kwnames, names[i]) : -1;
       if (at >= 0) {
         out.values[i] = kwvalues[at];
         ++used;
-      } else if (static_cast<std::size_t>(i) < required) {
-        return count_error(i);
+      } else if (i < required) {
+        return count_error(static_cast<Py_ssize_t>(i));
       }
     }
     return used == nkw || check_keywords(kwnames, positional);

@@ -34,9 +34,11 @@ ensure_requirements() {
   fi
 }
 
+# The scripts' builds hold the test suite's probe module beside the two.
 build_modules() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -DPython_EXECUTABLE="$(find_python312)" "$@" >/dev/null
+  cmake -S . -B "$dir" -DPython_EXECUTABLE="$(find_python312)" -DZELVANE_TEST_PROBE=ON "$@" \
+    >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
 }
 
@@ -76,6 +78,26 @@ ensure_capsh() {
       apt-get install -y -qq --no-install-recommends libcap2-bin; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "installing libcap2-bin failed; the read-only install tests will fail" >&2
+  fi
+  rm -f "$log"
+}
+
+# A Debian package's command, installed through root's apt-get when missing.
+ensure_debian_tool() {
+  local command="$1"; shift
+  if command -v "$command" >/dev/null; then return; fi
+  if ! command -v apt-get >/dev/null || [ "$(id -u)" -ne 0 ]; then
+    echo "$command is missing; install Debian's $* (needs root's apt-get)" >&2
+    exit 1
+  fi
+  local log
+  log="$(mktemp)"
+  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "$@"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "installing $* failed" >&2
+    exit 1
   fi
   rm -f "$log"
 }

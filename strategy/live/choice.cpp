@@ -29,22 +29,23 @@ Ref joined(const std::array<Ref, N>& parts, std::size_t count) {
 
 // The k-th corner (from 0), excluding the corners chosen before it.
 bool choose_corner(LiveRun& run, int k) {
+  const auto at = static_cast<std::size_t>(k);
   Ref corner;
   if (k == 0) {
     corner = method<"get_missed_corner">(run.module, run.results);
   } else {
     Ref exclude = Ref::steal(PyList_New(0));
     if (!exclude) return false;
-    for (int i = 0; i < k; ++i) {
+    for (std::size_t i = 0; i < at; ++i) {
       if (PyList_Append(exclude.get(), run.chosen_corners[i].get()) < 0) return false;
     }
     Ref fn = pyx::getattr<"get_missed_corner">(run.module);
     corner = call_with_keyword(fn, {run.results}, name<"exclude_corners">(), exclude);
   }
   if (!corner) return false;
-  run.chosen_corners[k] = std::move(corner);
+  run.chosen_corners[at] = std::move(corner);
   run.winning_corners =
-      k == 0 ? Ref::borrow(run.chosen_corners[0].get()) : joined(run.chosen_corners, k + 1);
+      k == 0 ? Ref::borrow(run.chosen_corners[0].get()) : joined(run.chosen_corners, at + 1);
   Ref smallest = Ref::steal(PyList_New(0));
   for (int i = 0; smallest && i <= k; ++i) {
     Ref number = item_at(run.winning_corners.get(), 4 * i);
@@ -95,9 +96,10 @@ bool narrow_candidates(LiveRun& run) {
 // Chooses split k (from 0) among the candidates; the splits list becomes the
 // first k + 1 splits.
 bool choose_split(LiveRun& run, int k) {
-  run.chosen_splits[k] = method<"get_missed_split">(run.module, run.results, run.possible_splits);
-  if (!run.chosen_splits[k]) return false;
-  run.splits = k == 0 ? Ref::borrow(run.chosen_splits[0].get()) : joined(run.chosen_splits, k + 1);
+  const auto at = static_cast<std::size_t>(k);
+  run.chosen_splits[at] = method<"get_missed_split">(run.module, run.results, run.possible_splits);
+  if (!run.chosen_splits[at]) return false;
+  run.splits = k == 0 ? Ref::borrow(run.chosen_splits[0].get()) : joined(run.chosen_splits, at + 1);
   return static_cast<bool>(run.splits);
 }
 

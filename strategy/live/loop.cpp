@@ -66,8 +66,11 @@ bool record_point(const LiveRun& run) {
   if (run.just_start) return true;  // set-up drew the first point
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  return method<"update_graph">(graph(run), name<"Zelvane">(), run.spins, run.balances,
-                                r2(run.bet_amount)) &&
+  // The window first, then the stake: each step runs only when the one
+  // before it succeeded, in the order the interpreter evaluates the call.
+  PyObject* window = graph(run);
+  Ref stake = window ? r2(run.bet_amount) : Ref();
+  return method<"update_graph">(window, name<"Zelvane">(), run.spins, run.balances, stake) &&
          method<"keep_alive">(graph(run));
 }
 
@@ -91,7 +94,9 @@ bool play_pass(LiveRun& run) {
 }  // namespace
 
 Ref loss_floor(const LiveRun& run) {
-  return add(sub(run.initial_balance, run.max_loss), r2(run.bet_amount));
+  Ref floor = sub(run.initial_balance, run.max_loss);
+  Ref stake = floor ? r2(run.bet_amount) : Ref();
+  return add(floor, stake);
 }
 
 Ref goal_line(const LiveRun& run) { return add(run.initial_balance, run.goal); }

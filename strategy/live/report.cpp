@@ -50,7 +50,8 @@ Ref today(const LiveRun& run) {
 bool graph_point(const LiveRun& run, Obj stake) {
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  return method<"update_graph">(graph(run), name<"Zelvane">(), run.spins, run.balances, stake) &&
+  PyObject* window = graph(run);
+  return method<"update_graph">(window, name<"Zelvane">(), run.spins, run.balances, stake) &&
          method<"keep_alive">(graph(run));
 }
 
@@ -68,7 +69,8 @@ bool send_report(const LiveRun& run, PyObject* label, const Ref& total_time) {
 }  // namespace
 
 bool report(LiveRun& run) {
-  if (PyList_Append(run.spins.get(), integer(run.spin - 1).get()) < 0 ||
+  Ref settled = integer(run.spin - 1);
+  if (!settled || PyList_Append(run.spins.get(), settled.get()) < 0 ||
       PyList_Append(run.balances.get(), run.balance.get()) < 0 || !graph_point(run, integer(0))) {
     return false;
   }

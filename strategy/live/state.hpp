@@ -4,6 +4,14 @@
 // Every helper takes operands that may be null (a failed step before it) and
 // then returns null or -1 itself, leaving the pending error alone; so a phase
 // can chain steps and check once.
+//
+// No step may run once one has failed, as the interpreter would not run it
+// and must not be called with an error pending. So a step whose operands do
+// not come from the failed one is sequenced after it (`a ? step(b) : Ref()`),
+// and, as C++ leaves the order of a call's arguments unspecified, at most one
+// argument of a call is a step that can fail or run interpreter code. Small
+// integer constants, `integer(k)` for k below 256, are the interpreter's
+// cached objects: they neither fail nor run code.
 #pragma once
 
 #include <array>
