@@ -21,7 +21,8 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 constexpr auto kLevelKept = [] {
   std::array<int, CentPlan::kCodes> kept{};
   for (int code = 0; code < CentPlan::kCodes; ++code)
-    kept[code] = code >= kSpinCodes || outcome_of_code(code) == kMiss ? ~0 : 0;
+    kept[static_cast<std::size_t>(code)] =
+        code >= kSpinCodes || outcome_of_code(code) == kMiss ? ~0 : 0;
   return kept;
 }();
 
@@ -126,7 +127,7 @@ void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
   } else {
     balance += change;
   }
-  level = (level + 1) & kLevelKept[code];
+  level = (level + 1) & kLevelKept[static_cast<std::size_t>(code)];
 }
 
 }  // namespace
