@@ -4,7 +4,7 @@ import sys
 import pytest
 from hypothesis import settings
 
-from paths import BUILD, FAKE_HOST
+from paths import FAKE_HOST, MODULE_PATH
 
 # The suite's runs draw the same examples every time, with no time limit per
 # example, so that a loaded machine or a new draw cannot turn a run red; fewer
@@ -15,9 +15,9 @@ settings.register_profile("sanitize", max_examples=25, deadline=None, derandomiz
 settings.register_profile("thorough", max_examples=5000, deadline=None)
 settings.load_profile(os.environ.get("HYPOTHESIS_PROFILE", "suite"))
 
-for path in (BUILD, FAKE_HOST):
-    if str(path) not in sys.path:
-        sys.path.insert(0, str(path))
+for path in [*MODULE_PATH, str(FAKE_HOST)]:
+    if path not in sys.path:
+        sys.path.insert(0, path)
 
 
 @pytest.fixture(scope="session")

@@ -10,7 +10,7 @@ import sys
 import textwrap
 from pathlib import Path
 
-from paths import BUILD, ROOT
+from paths import ROOT, module_file as find_module
 
 PAGES = ROOT / "host" / "pages"
 INSERTIONS = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]
@@ -26,10 +26,7 @@ def printed(fn, *args, **kwargs):
 
 
 def module_file():
-    found = sorted(BUILD.glob("Add_strategy_Zelvane.*.so")) + sorted(
-        BUILD.glob("Add_strategy_Zelvane.*.pyd"))
-    assert found, f"the installer module is not built in {BUILD}"
-    return found[0]
+    return find_module("Add_strategy_Zelvane")
 
 
 def import_installer(folder, *, beside=True, meipass=None, prelude="", epilogue=""):
@@ -42,7 +39,7 @@ def import_installer(folder, *, beside=True, meipass=None, prelude="", epilogue=
         shutil.copy2(module_file(), folder)
         where = folder
     else:
-        where = BUILD
+        where = module_file().parent
     code = f"import sys\nsys.path.insert(0, {str(where)!r})\n"
     if meipass is not None:
         code += f"sys._MEIPASS = {str(meipass)!r}\n"

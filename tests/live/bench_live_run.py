@@ -14,9 +14,9 @@ import types
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path[:0] = [str(HERE), str(HERE.parent)]
-from paths import BUILD, FAKE_HOST  # noqa: E402
+from paths import FAKE_HOST, MODULE_PATH  # noqa: E402
 
-sys.path[:0] = [str(BUILD), str(FAKE_HOST)]
+sys.path[:0] = [*MODULE_PATH, str(FAKE_HOST)]
 
 import Live_Graph  # noqa: E402
 import Merovan  # noqa: E402

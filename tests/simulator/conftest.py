@@ -2,6 +2,8 @@ import random
 
 import pytest
 
+from paths import INSTALLED, PROBE_MISSING
+
 
 def outcome(fn, *args):
     """What a call produced: ("ok", value) or ("raised", type, message)."""
@@ -33,6 +35,8 @@ def same_as_plain():
 
 @pytest.fixture(scope="session")
 def probe():
+    if INSTALLED:
+        pytest.skip(PROBE_MISSING)
     import _zelvane_probe
 
     return _zelvane_probe

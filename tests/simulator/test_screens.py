@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from paths import BUILD, FAKE_HOST, ROOT
+from paths import FAKE_HOST, INSTALLED, MODULE_PATH, PROBE_MISSING, ROOT
 
 SCREENS = ["scalar", "ssse3", "avx2", "avx512"]
 
@@ -92,10 +92,11 @@ def test_the_module_on_every_screen(probe, name):
     assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-2000:]
 
 
-@pytest.mark.parametrize("module", ["Zelvane", "_zelvane_probe"])
+@pytest.mark.parametrize("module", [
+    "Zelvane", pytest.param("_zelvane_probe", marks=pytest.mark.skipif(INSTALLED, reason=PROBE_MISSING))])
 def test_an_unknown_screen_fails_the_import(module):
     done = subprocess.run(
         [sys.executable, "-c", f"import {module}"], capture_output=True, text=True,
-        env={**os.environ, "ZELVANE_SCREEN": "mmx", "PYTHONPATH": f"{BUILD}{os.pathsep}{FAKE_HOST}"})
+        env={**os.environ, "ZELVANE_SCREEN": "mmx", "PYTHONPATH": os.pathsep.join([*MODULE_PATH, str(FAKE_HOST)])})
     assert done.returncode == 1
     assert "ImportError: ZELVANE_SCREEN=mmx: not a screen" in done.stderr

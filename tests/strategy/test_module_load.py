@@ -5,7 +5,7 @@ import textwrap
 
 import pytest
 
-from paths import BUILD, FAKE_HOST
+from paths import FAKE_HOST, MODULE_PATH
 
 BINDINGS = ["Merovan", "time", "random", "Live_Graph", "os", "tk", "json", "messagebox",
             "datetime"]
@@ -15,7 +15,7 @@ FUNCTIONS = ["get_missed_corner", "get_missed_split", "remove_double_street",
 
 
 def run_python(code, with_host=True):
-    path = [str(BUILD)] + ([str(FAKE_HOST)] if with_host else [])
+    path = MODULE_PATH + ([str(FAKE_HOST)] if with_host else [])
     prelude = f"import sys; sys.path[:0] = {path!r}\n"
     return subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)],
                           capture_output=True, text=True, timeout=60)
@@ -78,7 +78,7 @@ def test_a_second_interpreter_is_refused(tmp_path):
     done = run_python(f"""
         import Zelvane
         import _xxsubinterpreters as interpreters
-        code = ("import sys; sys.path[:0] = {[str(BUILD), str(FAKE_HOST)]!r}\\n"
+        code = ("import sys; sys.path[:0] = {[*MODULE_PATH, str(FAKE_HOST)]!r}\\n"
                 "try:\\n"
                 "    import Zelvane\\n"
                 "except ImportError as error:\\n"
