@@ -114,7 +114,7 @@ int Spins::slow_next() {
   Ref result = zero && top ? pyx::call(found.get(), zero.get(), top.get()) : Ref();
   if (!result) return -1;
   const int outcome = outcome_of_object(result.get());
-  return outcome < 0 ? -1 : kCodeOfOutcome[outcome];
+  return outcome < 0 ? -1 : kCodeOfOutcome[static_cast<std::size_t>(outcome)];
 }
 
 }  // namespace zelvane
