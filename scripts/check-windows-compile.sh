@@ -36,11 +36,16 @@ work, linux_include = sys.argv[1], os.path.realpath(sys.argv[2])
 CXX = "x86_64-w64-mingw32-g++-win32"
 # Linux-only code generation flags; the others are the build's own.
 DROPPED = {"-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden"}
+# Where long is 32 bits, a Py_ssize_t or 64-bit value put into a long loses
+# its top half: GCC's conversion warnings show that here (clang's build shows
+# sign changes).
+NARROWING = ["-Wconversion", "-Wno-sign-conversion"]
 
 
 def windows_command(entry):
     args = shlex.split(entry["command"])[1:]
-    out = [CXX, "-I", os.path.join(work, "python"), "-I", os.path.abspath("tools/windows")]
+    out = [CXX, "-I", os.path.join(work, "python"), "-I", os.path.abspath("tools/windows"),
+           *NARROWING]
     i = 0
     while i < len(args):
         arg = args[i]

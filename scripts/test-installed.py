@@ -3,7 +3,7 @@ environment of the interpreter that runs this script (a wheel installed
 there), from a copy of the tests outside the source tree: no build folder is
 on the module path, only the recording stand-ins of the host's modules.
 
-The tests of the host stand-in's command line and of the source format need
+The tests of the host stand-in's command line and of the sources need
 the source tree and are left out; those of the probe module skip.
 Arguments go to pytest.
 """
@@ -17,7 +17,8 @@ import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parent.parent
-LEFT_OUT = ["host", "probe", "test_source_format.py", "__pycache__", ".hypothesis"]
+LEFT_OUT = ["host", "probe", "test_source_format.py", "test_portable_sources.py", "__pycache__",
+            ".hypothesis"]
 MODULES = ["Zelvane", "Add_strategy_Zelvane"]
 
 

@@ -14,7 +14,8 @@ int screen(const std::uint32_t* words, int begin, int end, std::uint8_t* out) {
   for (int at = begin; at < end; at += kStretch) {
     const int length = end - at < kStretch ? end - at : kStretch;
     std::uint8_t values[kStretch];
-    for (int i = 0; i < length; ++i) values[i] = temper(words[at + i]) >> 26;
+    for (int i = 0; i < length; ++i)
+      values[i] = static_cast<std::uint8_t>(temper(words[at + i]) >> 26);
     for (int i = 0; i < length; ++i) {
       out[n] = values[i];
       n += values[i] < 37;

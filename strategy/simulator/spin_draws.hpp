@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "common/compiler.hpp"
 #include "strategy/simulator/mersenne_twister.hpp"
 #include "strategy/simulator/screen.hpp"
 
@@ -61,7 +62,7 @@ class SpinDraws {
 
   // Screened words after the last accepted one were all rejected; a further
   // draw consumes them and goes on, into the next block if need be.
-  [[gnu::noinline]] void refill() {
+  PYX_NOINLINE void refill() {
     const Screen& screen = *g_screen;
     int n = 0;
     do {
