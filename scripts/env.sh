@@ -13,9 +13,10 @@ ensure_venv() {
   if [ ! -x "$VENV/bin/python" ]; then
     "$(find_python312)" -m venv "$VENV"
   fi
-  if ! cmp -s requirements-test.txt "$VENV/.installed-requirements"; then
+  # The test list includes the host's: a change to either installs again.
+  if ! cat requirements-test.txt requirements-host.txt | cmp -s - "$VENV/.installed-requirements"; then
     "$VENV/bin/python" -m pip install -q --disable-pip-version-check -r requirements-test.txt
-    cp requirements-test.txt "$VENV/.installed-requirements"
+    cat requirements-test.txt requirements-host.txt >"$VENV/.installed-requirements"
   fi
 }
 

@@ -3,8 +3,8 @@ environment of the interpreter that runs this script (a wheel installed
 there), from a copy of the tests outside the source tree: no build folder is
 on the module path, only the recording stand-ins of the host's modules.
 
-The tests of the host stand-in's command line and of the sources need
-the source tree and are left out; those of the probe module skip.
+The tests that need the source tree are left out; those of the probe
+module skip.
 Arguments go to pytest.
 """
 
@@ -17,8 +17,10 @@ import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parent.parent
-LEFT_OUT = ["host", "probe", "test_source_format.py", "test_portable_sources.py", "__pycache__",
-            ".hypothesis"]
+# Tests of the sources, the packaging and the host stand-in's command line
+# need the source tree; the probe module's sources are not tests.
+LEFT_OUT = ["test_source_format.py", "test_portable_sources.py", "test_packaging.py", "host",
+            "probe", "__pycache__", ".hypothesis"]
 MODULES = ["Zelvane", "Add_strategy_Zelvane"]
 
 
