@@ -86,7 +86,7 @@ int Spins::slow_next() {
   // randint) sees the interpreter's generator as plain spins would leave it.
   ++epoch_;
   draws_.sync();
-  if (!lease_.close()) return -1;
+  if (!lease_.close() || !turns_.take_if_due()) return -1;
   if (settled_) {
     settled_ = false;
     until_signals_ = 0;

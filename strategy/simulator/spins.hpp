@@ -8,7 +8,8 @@
 // attributes are their dictionary's entries) they cannot change while no
 // code of the interpreter runs, so later spins skip them ("settled") until
 // the next check for signals, which may run handlers. Any other randint is
-// called.
+// called. Every few milliseconds, with the generator handed back, other
+// threads get their turn (turns.hpp).
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "strategy/simulator/generator.hpp"
 #include "strategy/simulator/groups.hpp"
 #include "strategy/simulator/spin_draws.hpp"
+#include "strategy/simulator/turns.hpp"
 
 namespace zelvane {
 
@@ -94,6 +96,7 @@ class Spins {
 
   PyObject* module_;
   GeneratorLease lease_;
+  Turns turns_;
   SpinDraws draws_;
   bool settled_ = false;
   std::uint64_t epoch_ = 0;
