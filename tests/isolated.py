@@ -9,8 +9,9 @@ import textwrap
 
 from paths import BUILD, FAKE_HOST, ROOT
 
-# Where the plain transcriptions that the cases compare with live.
-MODELS = [ROOT / "tests" / folder for folder in ("simulator", "installer", "strategy")]
+# Where the shared package `support` lives, with the plain transcriptions
+# that the cases compare with.
+MODELS = [ROOT / "tests"]
 
 
 def run_isolated(code, timeout=120):

@@ -9,7 +9,7 @@ from io import StringIO
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import plain_installer
+from support import plain_installer
 from installer_support import INSERTIONS, printed
 
 NL = os.linesep

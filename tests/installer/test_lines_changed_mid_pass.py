@@ -15,7 +15,7 @@ from isolated import run_isolated
 HARNESS = """
 import builtins, contextlib, gc, io, json, os, tempfile
 import Add_strategy_Zelvane as native
-import plain_installer as plain
+from support import plain_installer as plain
 
 PAGE = "".join(f"line {n} anchor\\n" if n == 3 else f"line {n}\\n" for n in range(12))
 ARGS = {

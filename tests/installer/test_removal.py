@@ -6,7 +6,7 @@ import tempfile
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import plain_installer
+from support import plain_installer
 from installer_support import REMOVALS
 
 NL = os.linesep

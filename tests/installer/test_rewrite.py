@@ -8,7 +8,7 @@ import stat
 
 import pytest
 
-import plain_installer
+from support import plain_installer
 from installer_support import INSERTIONS, printed
 
 ORIGINAL = b"<p>A</p>\r\n<p>B</p>\r\n<p>C</p>\r\n<p>D</p>\r\n"

@@ -4,8 +4,8 @@ import types
 
 import pytest
 
-import live_fakes as fakes
 import live_reference
+from support import live as stand_ins
 
 
 class LiveBench:
@@ -19,12 +19,12 @@ class LiveBench:
         self.events = []
         monkeypatch.setattr(host, "calls", self.events)
         monkeypatch.setattr(graph, "calls", self.events)
-        self.time = fakes.FakeTime(self.events)
+        self.time = stand_ins.FakeTime(self.events)
         monkeypatch.setattr(zelvane, "time", self.time)
-        monkeypatch.setattr(zelvane, "datetime", fakes.FakeDateTime)
-        monkeypatch.setattr(zelvane, "tk", fakes.fake_tk(self.events))
-        monkeypatch.setattr(zelvane, "messagebox", fakes.fake_messagebox(self.events))
-        monkeypatch.setattr(zelvane, "os", fakes.FakeOs(self.events))
+        monkeypatch.setattr(zelvane, "datetime", stand_ins.FakeDateTime)
+        monkeypatch.setattr(zelvane, "tk", stand_ins.fake_tk(self.events))
+        monkeypatch.setattr(zelvane, "messagebox", stand_ins.fake_messagebox(self.events))
+        monkeypatch.setattr(zelvane, "os", stand_ins.FakeOs(self.events))
         monkeypatch.delenv("ZELVANE_FROM_ADDR", raising=False)
         self.table = None
 
@@ -39,7 +39,7 @@ class LiveBench:
         self.time.now = 1000.0
         random.seed(seed)
         # Set here: the test runner puts its own stdout back between phases.
-        saved, sys.stdout = sys.stdout, fakes.StdoutRecorder(self.events)
+        saved, sys.stdout = sys.stdout, stand_ins.StdoutRecorder(self.events)
         try:
             if impl == "native":
                 value = self.zelvane.Zelvane_Strategy(*args, **kwargs)
@@ -83,14 +83,6 @@ def bench(zelvane, monkeypatch):
     Live_Graph.reset()
 
 
-def args(casino="Casino_A", table="T7", currency="USD", base_unit=1, initial_balance=100,
-         goal=1000, max_loss=10000, number=(1, 30), to_addr="user@example.com", version="v3",
-         liveStats=False):
-    """The eleven arguments of a live run, by position."""
-    return (casino, table, currency, base_unit, initial_balance, goal, max_loss,
-            list(number) if isinstance(number, tuple) else number, to_addr, version, liveStats)
-
-
 @pytest.fixture
 def live_args():
-    return args
+    return stand_ins.live_arguments

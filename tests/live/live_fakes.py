@@ -1,102 +1,10 @@
-"""Stand-ins for what a live run touches besides the host: time, the date, the
-Tk message box, the process exit and standard output; and scripted tables.
-
-Everything records into one shared event list, so that a test reads host
-calls, graph calls, pauses and printed lines in the order they happened.
+"""Scripted tables for the live run over the recording host, and the chips
+and placement plans they answer with. The stand-ins for time, the date, Tk,
+the process exit and standard output are the shared ones (support.live).
 """
 
-import datetime as _datetime
-import os as _os
 import random
-import types
 from dataclasses import dataclass, field
-
-
-class FakeTime:
-    """`time` that records sleeps and returns at once; time() advances with them."""
-
-    def __init__(self, events, start=1000.0):
-        self.events = events
-        self.now = start
-        self.on_sleep = None  # called with the number of sleeps so far
-
-    def sleep(self, seconds):
-        self.events.append(("sleep", (seconds,), {}))
-        self.now += seconds
-        if self.on_sleep is not None:
-            self.on_sleep(sum(1 for e in self.events if e[0] == "sleep"))
-
-    def time(self):
-        self.events.append(("time", (), {}))
-        return self.now
-
-
-class FakeDateTime:
-    """The `datetime` class, fixed at one moment."""
-
-    moment = _datetime.datetime(2025, 3, 5, 18, 30)
-
-    @classmethod
-    def now(cls):
-        return cls.moment
-
-
-class StdoutRecorder:
-    """sys.stdout that turns each printed line into a ("print", line) event."""
-
-    def __init__(self, events):
-        self.events = events
-        self.pending = ""
-
-    def write(self, text):
-        self.pending += text
-        *lines, self.pending = self.pending.split("\n")
-        self.events.extend(("print", line) for line in lines)
-        return len(text)
-
-    def flush(self):
-        pass
-
-
-def fake_tk(events):
-    class Tk:
-        def __init__(self):
-            events.append(("Tk", (), {}))
-
-        def withdraw(self):
-            events.append(("withdraw", (), {}))
-
-        def attributes(self, *args):
-            events.append(("attributes", args, {}))
-
-        def destroy(self):
-            events.append(("destroy", (), {}))
-
-    return types.SimpleNamespace(Tk=Tk)
-
-
-def fake_messagebox(events):
-    def showerror(*args, **kwargs):
-        events.append(("showerror", args, {k: type(v).__name__ for k, v in kwargs.items()}))
-
-    return types.SimpleNamespace(showerror=showerror)
-
-
-class FakeOs:
-    """The `os` module with `_exit` recorded instead of ending the process."""
-
-    def __init__(self, events):
-        self.events = events
-
-    def _exit(self, status):
-        self.events.append(("_exit", (status,), {}))
-
-    def __getattr__(self, name):
-        return getattr(_os, name)
-
-
-# ----------------------------------------------------------------------------
-# Scripted tables
 
 
 @dataclass

@@ -17,15 +17,18 @@ import io
 import itertools
 import json
 import random
+import types
 from dataclasses import dataclass
+from decimal import Decimal
 from typing import Any, Callable
 
 from hypothesis import strategies as st
 
-import hostile
 import live_table
-from references import simulator_reference as sim_ref
-from references import strategy_reference as ref
+from support import hostile
+from support import strategy_reference as ref
+from support import transcription as sim_ref
+from support.live import ProcessEnded, TableClosed
 
 COLD = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]  # 1, 2, 4, 5 never came up
 WARM = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0, 6, 2]
@@ -179,6 +182,7 @@ def insertion_calls(operation):
 
         return [
             ("inserted", quiet(lambda: on_page("\nK\n", "<p>A")), None),
+            ("anchor on the last line", quiet(lambda: on_page("K\n", "</div>")), None),
             ("anchor missing", quiet(lambda: on_page("K", "absent")), None),
             ("file missing", quiet(lambda: f(str(ctx.tmp / "absent.html"), "K", "A")), None),
             ("block of a wrong kind", quiet(lambda: on_page(None, "<p>A")), None),
@@ -207,6 +211,7 @@ def removal_calls(operation):
             ("markers not iterable", lambda: on_page(5), TypeError),
             ("raising __iter__", lambda: on_page(hostile.RaisingIter(["x"])), hostile.Boom),
             ("unknown keyword", lambda: f("p", [], markers=[]), TypeError),
+            ("keyword twice", lambda: f("p", [], start_markers=[]), TypeError),
         ]
 
     return calls
@@ -225,7 +230,7 @@ def live_run_calls(ctx):
             # games, each of which reaches its stop within the budget.
             random.seed(next(seeds) % 300)
             z.Merovan = live_table.ScriptedHost(script, budget)
-            z.time = live_table.FakeTime()
+            z.time = live_table.budgeted_time()
             return z.Zelvane_Strategy(*live_table.arguments(**kwargs))
 
         return call
@@ -241,19 +246,36 @@ def live_run_calls(ctx):
         ("settings from the form", quiet(from_form), None),
         ("light table", quiet(run({"is_light": [True, True, False]})), None),
         ("betting closed", quiet(run({"can_I_bet": [True, False, False, True]})), None),
-        ("refused casino", quiet(run(casino="Stake_us")), live_table.ProcessEnded),
+        ("refused casino", quiet(run(casino="Stake_us")), ProcessEnded),
         ("short table maxima", quiet(run({"max_bets": [[1]]})), IndexError),
-        ("table closes", quiet(run(budget=40, goal=500, max_loss=99)), live_table.TableClosed),
+        ("table closes", quiet(run(budget=40, goal=500, max_loss=99)), TableClosed),
         ("bad settings", quiet(run(number=(5, 26))), ValueError),
         ("argument count", lambda: z.Zelvane_Strategy(1), TypeError),
     ]
 
 
 def simulator_calls(ctx):
-    f = ctx.zelvane.Zelvane_Simulator
+    z = ctx.zelvane
+    f = z.Zelvane_Simulator
+    namespace = types.SimpleNamespace(randint=random.randint)
+
+    def with_random(replacement, *money):
+        def call():
+            saved, z.random = z.random, replacement
+            try:
+                return f(*money)
+            finally:
+                z.random = saved
+
+        return call
+
     return [
         ("played", lambda: f(1, 100, 20, 50), None),
         ("floats", lambda: f(0.1, 100.005, 2.675, 40.5), None),
+        ("floats in cents", lambda: f(0.5, 200.0, 50.0, 100.0), None),
+        ("Decimal amounts", lambda: f(Decimal("0.5"), Decimal(200), Decimal(50), Decimal(100)),
+         None),
+        ("random replaced by a namespace", with_random(namespace, 1, 100, 10, 50), None),
         ("goal met at once", lambda: f(1, 100, 0, 50), None),
         ("loss floor at once", lambda: f(1, 100, 10, 5), None),
         ("stake at rest 0", lambda: f(0, 100, 10, 50), ValueError),

@@ -1,6 +1,5 @@
-"""A scripted table for the live run, with stand-ins for what it must not
-really do: wait (`time`), open windows (`tk`, `messagebox`) or end the
-process (`os._exit`).
+"""A scripted table for the live run, with the shared stand-ins (support.live)
+for what it must not really do: wait, open windows or end the process.
 
 Every host operation answers from a script: a list of answers per operation,
 used in turn and repeated from the start when they run out. A budget of calls
@@ -9,8 +8,9 @@ the next call raises `TableClosed`, an ordinary interpreter exception.
 """
 
 import itertools
-import os
 import types
+
+from support.live import FakeOs, FakeTime, TableClosed, fake_messagebox, fake_tk, live_arguments
 
 OPERATIONS = [
     "is_light", "mute", "speak_message", "max_bets", "can_I_bet", "bet_time_closed",
@@ -34,14 +34,6 @@ SANE = {
 }
 
 
-class TableClosed(Exception):
-    """The scripted table has no more answers for this run."""
-
-
-class ProcessEnded(Exception):
-    """os._exit was called; the stand-in raises instead of ending the tests."""
-
-
 class ScriptedHost(types.SimpleNamespace):
     def __init__(self, script=None, budget=5000):
         super().__init__()
@@ -62,44 +54,10 @@ class ScriptedHost(types.SimpleNamespace):
         return operation
 
 
-class FakeTime:
-    """`sleep` returns at once; the clock moves one second per call."""
-
-    def __init__(self, budget=5000):
-        self.now = 1_700_000_000.0
-        self.budget = budget
-
-    def sleep(self, seconds):
-        self.budget -= 1
-        if self.budget < 0:
-            raise TableClosed("waited too long")
-
-    def time(self):
-        self.now += 1.0
-        return self.now
-
-
-class FakeRoot:
-    def withdraw(self):
-        pass
-
-    def attributes(self, *args):
-        pass
-
-    def destroy(self):
-        pass
-
-
-def fake_os():
-    """The real os, except that _exit raises."""
-    stand_in = types.SimpleNamespace(**{n: getattr(os, n) for n in dir(os)
-                                        if not n.startswith("__")})
-
-    def _exit(status):
-        raise ProcessEnded(status)
-
-    stand_in._exit = _exit
-    return stand_in
+def budgeted_time(budget=5000):
+    """`sleep` returns at once, at most `budget` times; the clock moves one
+    second per reading."""
+    return FakeTime(start=1_700_000_000.0, tick=1.0, budget=budget)
 
 
 class Graph:
@@ -121,17 +79,15 @@ class Graph:
 def install(monkeypatch, zelvane, host, appdata):
     """Puts the stand-ins in the module's attributes for one test."""
     monkeypatch.setattr(zelvane, "Merovan", host)
-    monkeypatch.setattr(zelvane, "time", FakeTime())
+    monkeypatch.setattr(zelvane, "time", budgeted_time())
     monkeypatch.setattr(zelvane, "Live_Graph", types.SimpleNamespace(LiveGraph=Graph))
-    monkeypatch.setattr(zelvane, "tk", types.SimpleNamespace(Tk=FakeRoot))
-    monkeypatch.setattr(zelvane, "messagebox",
-                        types.SimpleNamespace(showerror=lambda *a, **k: None))
-    monkeypatch.setattr(zelvane, "os", fake_os())
+    monkeypatch.setattr(zelvane, "tk", fake_tk())
+    monkeypatch.setattr(zelvane, "messagebox", fake_messagebox())
+    monkeypatch.setattr(zelvane, "os", FakeOs(ends_run=True))
     monkeypatch.setenv("APPDATA", str(appdata))
 
 
 def arguments(casino="Casino", base_unit=1, initial_balance=100, goal=5, max_loss=20,
               number=(1, 26), live_stats=False):
-    return [casino, "Table 1", "EUR", base_unit, initial_balance, goal, max_loss,
-            list(number) if isinstance(number, tuple) else number, "user@example.com",
-            "1.0", live_stats]
+    return list(live_arguments(casino, "Table 1", "EUR", base_unit, initial_balance, goal,
+                               max_loss, number, "user@example.com", "1.0", live_stats))

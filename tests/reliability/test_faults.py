@@ -19,8 +19,9 @@ import pytest
 
 import figures
 import live_table
+from support.live import FakeOs
 from entry_points import INSTALLER_OPERATIONS
-from references import installer_reference as model
+from support import plain_installer as model
 
 PAGE = ("<div id='menu'>\n<option value=\"Amberline\">Amberline</option> \n</div>\n"
         "function f() {\n  if (a) {\n    x;\n  } else {\n    y;\n  }\n}\n") * 40
@@ -251,7 +252,7 @@ def test_data_file_read_failing_part_way(zelvane, tmp_path, monkeypatch):
 def test_data_file_removed_between_status_and_open(zelvane, tmp_path, monkeypatch):
     form = tmp_path / "form_data.txt"
     form.write_text(FORM)
-    stand_in = live_table.fake_os()
+    stand_in = FakeOs(ends_run=True)
 
     def stat(path, *args, **kwargs):
         status = os.stat(path, *args, **kwargs)

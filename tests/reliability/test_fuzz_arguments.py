@@ -15,14 +15,14 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 
 import figures
-import hostile
+from support import hostile
 from entry_points import ENTRY_POINTS
-from outcomes import comparable, outcome
+from support.outcomes import comparable, outcome
 
 
 def run_seeded(fn, args, seed):
     random.seed(seed)
-    result = comparable(outcome(fn, args))
+    result = comparable(outcome(fn, *args))
     return result, random.getstate()
 
 

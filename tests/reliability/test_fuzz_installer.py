@@ -18,9 +18,9 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import figures
-import hostile
+from support import hostile
 from entry_points import INSTALLER_OPERATIONS
-from references import installer_reference as model
+from support import plain_installer as model
 
 ANCHORS = ["<p>A", "B", "function", "", "\n", "absent", "é"]
 MARKERS = ["<div", "function", "x", "", "{", "}", "</div>"]

@@ -11,7 +11,7 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import figures
-import hostile
+from support import hostile
 import live_table
 
 
@@ -95,7 +95,7 @@ def test_live_run_against_a_hostile_table(zelvane, tmp_path, monkeypatch):
         form.parent.mkdir(exist_ok=True)
         form.write_text('{"starting_corners_nb": "3", "ending_splits_nb": 30}')
         zelvane.Merovan = live_table.ScriptedHost(host_script(script), budget=3000)
-        zelvane.time = live_table.FakeTime(budget=3000)
+        zelvane.time = live_table.budgeted_time(budget=3000)
         args = live_table.arguments(
             casino=casino, base_unit=money_value(base_unit),
             initial_balance=money_value(initial_balance), goal=money_value(goal),

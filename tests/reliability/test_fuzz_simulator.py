@@ -12,9 +12,9 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import figures
-import hostile
-from references import simulator_reference as sim_ref
-from outcomes import comparable, outcome
+from support import hostile
+from support import transcription as sim_ref
+from support.outcomes import comparable, outcome
 
 answers = st.lists(st.one_of(st.sampled_from(["yes", "no", "yes"]).map(lambda a: ("plain", a)),
                              hostile.leaves()), min_size=1, max_size=4)
@@ -38,7 +38,7 @@ def answering(recipes, fail_after):
 def printed_outcome(fn, *args):
     out = io.StringIO()
     with contextlib.redirect_stdout(out):
-        result = comparable(outcome(fn, args))
+        result = comparable(outcome(fn, *args))
     return result, out.getvalue()
 
 

@@ -3,14 +3,7 @@ import random
 import pytest
 
 from paths import INSTALLED, PROBE_MISSING
-
-
-def outcome(fn, *args):
-    """What a call produced: ("ok", value) or ("raised", type, message)."""
-    try:
-        return ("ok", fn(*args))
-    except Exception as error:  # noqa: BLE001 - the outcome is what we compare
-        return ("raised", type(error), str(error))
+from support.outcomes import outcome
 
 
 @pytest.fixture(scope="session")

@@ -15,7 +15,8 @@ from isolated import run_isolated
 
 HARNESS = """
 import json, random, types
-import Zelvane, transcription as plain
+import Zelvane
+from support import transcription as plain
 
 def outcome(fn):
     try:

@@ -2,13 +2,7 @@ import random
 
 import pytest
 
-
-def outcome(fn, *args, **kwargs):
-    """What a call produced: ("ok", value) or ("raised", type, message)."""
-    try:
-        return ("ok", fn(*args, **kwargs))
-    except Exception as error:  # noqa: BLE001 - the outcome is what we compare
-        return ("raised", type(error), str(error))
+from support.outcomes import outcome
 
 
 def same_run(native, python, *args, seed=0, **kwargs):

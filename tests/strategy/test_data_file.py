@@ -2,7 +2,7 @@ import json
 
 import pytest
 
-import reference as ref
+from support import strategy_reference as ref
 
 
 @pytest.fixture

@@ -2,41 +2,8 @@
 
 import pytest
 
-import reference as ref
-
-
-class Boom(Exception):
-    pass
-
-
-class RaisingEq(int):
-    def __eq__(self, other):
-        raise Boom("eq")
-
-    __hash__ = int.__hash__
-
-
-class RaisingHash:
-    def __hash__(self):
-        raise Boom("hash")
-
-
-class Mutating(int):
-    """Equal to nothing; empties the list it sits in when compared."""
-
-    victim = None
-
-    def __eq__(self, other):
-        if Mutating.victim is not None:
-            Mutating.victim.clear()
-        return False
-
-    __hash__ = int.__hash__
-
-
-class RaisingLen(list):
-    def __len__(self):
-        raise Boom("len")
+from support import strategy_reference as ref
+from support.hostile import VICTIMS, MutatingEq, RaisingEq, RaisingHash, RaisingLen
 
 
 def hostile_cases():
@@ -70,12 +37,14 @@ def test_hostile_arguments_match_python(zelvane, compare, name, args_of):
 
 def test_list_emptied_during_comparison(zelvane):
     # The oldest element empties the list when index() compares against it.
-    results = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0] + [Mutating(99)]
-    Mutating.victim = results
+    emptying = MutatingEq(99)
+    results = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0] + [emptying]
+    VICTIMS.append(results)
+    emptying.victim = len(VICTIMS) - 1
     try:
         corner = zelvane.get_missed_corner(results)
     finally:
-        Mutating.victim = None
+        VICTIMS.clear()
     assert corner in ref.CORNERS
 
 
@@ -105,7 +74,7 @@ def test_a_split_emptied_while_its_numbers_are_hashed():
     got = run_isolated("""
     import gc, json
     import Zelvane
-    import reference
+    from support import strategy_reference as reference
 
     class Emptying(int):
         def __hash__(self):

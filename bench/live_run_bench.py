@@ -2,7 +2,7 @@
 
 The host's operations, the pauses and the output are recording stand-ins that
 return at once, so what is timed is the run's bookkeeping, choices and money
-arithmetic. Run: .venv/bin/python tests/live/bench_live_run.py
+arithmetic. Run: .venv/bin/python bench/live_run_bench.py
 """
 
 import io
@@ -12,8 +12,8 @@ import sys
 import time
 import types
 
-HERE = pathlib.Path(__file__).resolve().parent
-sys.path[:0] = [str(HERE), str(HERE.parent)]
+TESTS = pathlib.Path(__file__).resolve().parent.parent / "tests"
+sys.path[:0] = [str(TESTS / "live"), str(TESTS)]
 from paths import FAKE_HOST, MODULE_PATH  # noqa: E402
 
 sys.path[:0] = [*MODULE_PATH, str(FAKE_HOST)]
@@ -24,6 +24,7 @@ import Zelvane  # noqa: E402
 
 import live_fakes as fakes  # noqa: E402
 import live_reference  # noqa: E402
+from support.live import FakeDateTime  # noqa: E402
 
 
 def light_host(seed, passes):
@@ -73,7 +74,7 @@ def recording_host(seed, passes):
 
 def main():
     Zelvane.time = types.SimpleNamespace(sleep=lambda s: None, time=lambda: 0.0)
-    Zelvane.datetime = fakes.FakeDateTime
+    Zelvane.datetime = FakeDateTime
     for label, host in (("recording host", recording_host), ("light host", light_host)):
         saved, sys.stdout = sys.stdout, io.StringIO()
         try:
