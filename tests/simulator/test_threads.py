@@ -12,9 +12,14 @@ from isolated import run_isolated
 
 # A one-cent stake with an unreachable loss floor: the run goes on for ever.
 ENDLESS = (0.0005, 0.0, 0.6, 2**30 - 1)
+# The same from a balance of 1, for the search, whose candidate must not
+# exceed the balance.
+ENDLESS_FROM_ONE = (1.0, 0.6, 2**30 - 1)
 CALLS = {
     "simulator": f"Zelvane.Zelvane_Simulator, {ENDLESS!r}",
     "estimate": f"Zelvane.Zelvane_Percentage, {ENDLESS + ('u', True)!r}",
+    "base-unit search": f"Zelvane.Zelvane_Optimal_Base_Unit, "
+                        f"{('c', 't', 'EUR') + ENDLESS_FROM_ONE + ('u',)!r}",
 }
 
 
@@ -22,16 +27,19 @@ CALLS = {
 def test_a_sleeping_main_thread_wakes_on_time(call):
     slept = run_isolated(f"""
     import json, threading, time
-    import Zelvane
+    import Merovan, Zelvane
+    Merovan.answers["get_base_units"] = [0.0005]
     target, args = {CALLS[call]}
-    threading.Thread(target=target, args=args, daemon=True).start()
+    run = threading.Thread(target=target, args=args, daemon=True)
+    run.start()
     time.sleep(0.05)
     start = time.monotonic()
     time.sleep(0.2)
-    print(json.dumps(time.monotonic() - start))
+    print(json.dumps([time.monotonic() - start, run.is_alive()]))
     """, timeout=60)
     # A generous bound: without turns the sleep lasted as long as the run.
-    assert slept < 2.0
+    assert slept[0] < 2.0
+    assert slept[1], "the run ended early: nothing was shown"
 
 
 def test_a_run_in_a_thread_draws_as_it_does_alone():
