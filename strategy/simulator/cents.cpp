@@ -30,7 +30,7 @@ constexpr auto kLevelKept = [] {
 constexpr auto kCodeOutcome = [] {
   std::array<Outcome, CentPlan::kCodes> outcome{};
   for (int code = 0; code < CentPlan::kCodes; ++code)
-    outcome[code] = code < kSpinCodes ? outcome_of_code(code) : kMiss;
+    outcome[static_cast<std::size_t>(code)] = code < kSpinCodes ? outcome_of_code(code) : kMiss;
   return outcome;
 }();
 
@@ -53,7 +53,8 @@ void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) 
                               ? CentPlan::kHalfway
                               : whole + (twice_rest > group.divisor ? 1 : 0) - stake;
   }
-  for (int code = 0; code < CentPlan::kCodes; ++code) change[code] = by_outcome[kCodeOutcome[code]];
+  for (std::size_t code = 0; code < CentPlan::kCodes; ++code)
+    change[code] = by_outcome[kCodeOutcome[code]];
   change[kWindowEnd] = CentPlan::kWindowEndJump;
 }
 
