@@ -46,19 +46,28 @@ class SpinDraws {
   const std::uint8_t* unread() const { return value_ + next_; }
   void read_up_to(const std::uint8_t* p) { next_ = static_cast<int>(p - value_); }
 
-  // Brings the generator's index up to the draws made.
+  // Brings the generator's index up to the draws made: whole chunks of the
+  // window counted by the screen while they hold fewer draws than are
+  // left, the last one word by word.
   void sync() {
     if (next_ == 0) return;
-    int i = stretch_;
-    for (int accepted = 0;; ++i) {
-      accepted += (temper(mt_.words[i]) >> 26) < 37;
-      if (accepted == next_) break;
+    int i = stretch_, left = next_;
+    std::uint8_t scratch[kSyncChunk + kScreenSlack];
+    for (; i + kSyncChunk <= MtState::kWords; i += kSyncChunk) {
+      const int n = g_screen->screen(mt_.words, i, i + kSyncChunk, scratch);
+      if (n >= left) break;
+      left -= n;
+    }
+    for (;; ++i) {
+      left -= (temper(mt_.words[i]) >> 26) < 37;
+      if (left == 0) break;
     }
     mt_.index = i + 1;
   }
 
  private:
   static constexpr int kFirstStretch = 64;
+  static constexpr int kSyncChunk = 64;
 
   // Screened words after the last accepted one were all rejected; a further
   // draw consumes them and goes on, into the next block if need be.
