@@ -1,0 +1,38 @@
+"""95 % intervals for counts and means."""
+import math
+from dataclasses import dataclass
+
+Z95 = 1.959963984540054  # the normal quantile of 0.975
+
+
+@dataclass(frozen=True)
+class Interval:
+    value: float
+    low: float
+    high: float
+
+
+def wilson(successes, trials, z=Z95):
+    """A share with its Wilson score interval, which stays inside 0 to 1 and
+    is sound at 0 or all successes."""
+    if trials <= 0:
+        raise ValueError("an interval needs at least one trial")
+    p = successes / trials
+    centre = (p + z * z / (2 * trials)) / (1 + z * z / trials)
+    half = z * math.sqrt(p * (1 - p) / trials + z * z / (4 * trials * trials)) / (
+        1 + z * z / trials)
+    low = 0.0 if successes == 0 else max(0.0, centre - half)
+    high = 1.0 if successes == trials else min(1.0, centre + half)
+    return Interval(p, low, high)
+
+
+def mean(total, total_of_squares, count, z=Z95):
+    """A mean with its normal interval, from the sum and the sum of squares."""
+    if count <= 0:
+        raise ValueError("an interval needs at least one value")
+    m = total / count
+    if count == 1:
+        return Interval(m, m, m)
+    variance = max(0.0, (total_of_squares - count * m * m) / (count - 1))
+    half = z * math.sqrt(variance / count)
+    return Interval(m, m - half, m + half)

@@ -1,0 +1,246 @@
+// zelvane_odds: the live run's odds for the host's tools, from the money
+// model of live_model.hpp. Not part of the strategy module and not shipped
+// with it.
+//
+// live_runs(...) plays many runs on the model's own wheel and returns their
+// counts and sums; live_trace(...) plays one run on given ranks and returns
+// every spin's balance, stake and level, typed as the live run's.
+#include <cmath>
+#include <cstdint>
+
+#include "common/args.hpp"
+#include "common/ref.hpp"
+#include "odds/live_model.hpp"
+#include "odds/wheel.hpp"
+
+namespace zelvane::odds {
+namespace {
+
+using pyx::Ref;
+
+constexpr double kMoneyBound = 0x1p30;
+// Spins between checks for signals, so that a long call can be interrupted.
+constexpr std::uint64_t kSpinsPerCheck = std::uint64_t{1} << 22;
+
+constexpr const char* kSettingNames[] = {"base_unit",     "initial_balance",  "goal",
+                                         "max_loss",      "starting_corners", "coverage",
+                                         "corner_maximum"};
+constexpr std::size_t kSettings = 7;
+
+// A plain int or float, as the host passes amounts; false with an error.
+bool plain_number(PyObject* x, const char* name, double bound, double& out, bool& is_int) {
+  if (PyFloat_CheckExact(x)) {
+    out = PyFloat_AS_DOUBLE(x);
+    is_int = false;
+  } else if (PyLong_CheckExact(x)) {
+    out = PyLong_AsDouble(x);
+    if (out == -1.0 && PyErr_Occurred()) return false;
+    is_int = true;
+  } else {
+    PyErr_Format(PyExc_TypeError, "%s must be a plain int or float, not %.100s", name,
+                 Py_TYPE(x)->tp_name);
+    return false;
+  }
+  if (std::isnan(out) || !(std::fabs(out) <= bound)) {
+    PyErr_Format(PyExc_ValueError, "%s must be a number of magnitude at most 2**30, not %R", name,
+                 x);
+    return false;
+  }
+  return true;
+}
+
+bool whole_number(PyObject* x, const char* name, long& out) {
+  if (!PyLong_CheckExact(x)) {
+    PyErr_Format(PyExc_TypeError, "%s must be an int, not %.100s", name, Py_TYPE(x)->tp_name);
+    return false;
+  }
+  out = PyLong_AsLong(x);
+  return !(out == -1 && PyErr_Occurred());
+}
+
+template <typename Array>
+bool one_of(long v, const Array& allowed) {
+  for (long a : allowed) {
+    if (a == v) return true;
+  }
+  return false;
+}
+
+bool read_money(PyObject* x, const char* name, Typed& out) {
+  return plain_number(x, name, kMoneyBound, out.v, out.integer);
+}
+
+bool read_settings(PyObject* const* a, Settings& s) {
+  bool corner_int = false;
+  if (!read_money(a[0], kSettingNames[0], s.base_unit) ||
+      !read_money(a[1], kSettingNames[1], s.initial_balance) ||
+      !read_money(a[2], kSettingNames[2], s.goal) ||
+      !read_money(a[3], kSettingNames[3], s.max_loss) ||
+      !whole_number(a[4], kSettingNames[4], s.starting_corners) ||
+      !whole_number(a[5], kSettingNames[5], s.coverage) ||
+      !plain_number(a[6], kSettingNames[6], INFINITY, s.corner_maximum, corner_int))
+    return false;
+  if (!one_of(s.starting_corners, live::kStartingCounts)) {
+    PyErr_Format(PyExc_ValueError, "starting_corners must be 1, 2 or 3, not %ld",
+                 s.starting_corners);
+    return false;
+  }
+  if (!one_of(s.coverage, live::kCoverages)) {
+    PyErr_Format(PyExc_ValueError, "coverage must be 26, 28 or 30, not %ld", s.coverage);
+    return false;
+  }
+  if (!(s.base_unit.v > 0)) {
+    PyErr_Format(PyExc_ValueError, "base unit must be above 0, not %R", a[0]);
+    return false;
+  }
+  return true;
+}
+
+// A starting stake that rounds to nothing never ends a run.
+bool check_stake(double stake, PyObject* base_unit) {
+  if (stake > 0) return true;
+  PyErr_Format(PyExc_ValueError,
+               "the starting stake, round(starting_corners * base_unit, 2), must be positive "
+               "for a run to end (base_unit=%R)",
+               base_unit);
+  return false;
+}
+
+Ref number_object(double v, bool is_int) {
+  return Ref::steal(is_int ? PyLong_FromDouble(v) : PyFloat_FromDouble(v));
+}
+
+const pyx::Signature<10> kRunsSignature{
+    "live_runs",
+    {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
+     "corner_maximum", "runs", "seed", "stream"}};
+
+// (won, lost, table_limit, tied, spins, sum of spins squared, sum of
+// profits, sum of profits squared) over `runs` runs of wheel (seed, stream).
+PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  decltype(kRunsSignature)::Bound a;
+  if (!kRunsSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  Settings s;
+  if (!read_settings(a.values.data(), s)) return nullptr;
+  long long runs = 0;
+  if (!PyLong_CheckExact(a[7]) || (runs = PyLong_AsLongLong(a[7])) < 0) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "runs must be an int of at least 0");
+    return nullptr;
+  }
+  if (!PyLong_Check(a[8]) || !PyLong_Check(a[9])) {
+    PyErr_SetString(PyExc_TypeError, "seed and stream must be ints");
+    return nullptr;
+  }
+  const std::uint64_t seed = PyLong_AsUnsignedLongLongMask(a[8]);
+  const std::uint64_t stream = PyLong_AsUnsignedLongLongMask(a[9]);
+  if (PyErr_Occurred()) return nullptr;
+
+  LiveModel model(s);
+  if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+  Wheel wheel(seed, stream);
+  std::uint64_t counts[4] = {0, 0, 0, 0};
+  std::uint64_t spins = 0, next_check = kSpinsPerCheck;
+  double spins_squared = 0, profit = 0, profit_squared = 0;
+  const double initial = model.initial_balance();
+  for (long long run = 0; run < runs; ++run) {
+    auto st = model.start();
+    std::uint64_t played = 0;
+    while (model.plays(st)) {
+      model.spin(st, wheel.spin());
+      ++played;
+    }
+    spins += played;
+    if (spins >= next_check) {
+      if (PyErr_CheckSignals() < 0) return nullptr;
+      next_check = spins + kSpinsPerCheck;
+    }
+    ++counts[static_cast<int>(model.outcome(st))];
+    const double d = static_cast<double>(played);
+    spins_squared += d * d;
+    const double gained = LiveModel::D(st.balance) - initial;
+    profit += gained;
+    profit_squared += gained * gained;
+  }
+  return Py_BuildValue(
+      "(KKKKKddd)", static_cast<unsigned long long>(counts[0]),
+      static_cast<unsigned long long>(counts[1]), static_cast<unsigned long long>(counts[2]),
+      static_cast<unsigned long long>(counts[3]), static_cast<unsigned long long>(spins),
+      spins_squared, profit, profit_squared);
+}
+
+const pyx::Signature<8> kTraceSignature{
+    "live_trace",
+    {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
+     "corner_maximum", "ranks"}};
+
+// (outcome, [(balance, bet_amount, level), ...]): one run on the ranks
+// given, each an int 0 to 36; the outcome is None when they run out first.
+PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  decltype(kTraceSignature)::Bound a;
+  if (!kTraceSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  Settings s;
+  if (!read_settings(a.values.data(), s)) return nullptr;
+  Ref ranks = Ref::steal(PySequence_List(a[7]));
+  if (!ranks) return nullptr;
+  LiveModel model(s);
+  if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+  Ref steps = Ref::steal(PyList_New(0));
+  if (!steps) return nullptr;
+  auto st = model.start();
+  for (Py_ssize_t i = 0; model.plays(st); ++i) {
+    if (i >= PyList_GET_SIZE(ranks.get())) {
+      return Py_BuildValue("(OO)", Py_None, steps.get());
+    }
+    const long rank = PyLong_AsLong(PyList_GET_ITEM(ranks.get(), i));
+    if (rank == -1 && PyErr_Occurred()) return nullptr;
+    if (rank < 0 || rank >= static_cast<long>(kPockets)) {
+      PyErr_Format(PyExc_ValueError, "rank %ld is not 0 to 36", rank);
+      return nullptr;
+    }
+    if (!model.spin_traced(st, static_cast<std::uint32_t>(rank))) {
+      PyErr_Format(PyExc_RuntimeError, "the model's cents parted from its doubles at spin %zd",
+                   i + 1);
+      return nullptr;
+    }
+    const auto& stake = model.node(st.node).stake;
+    Ref balance = number_object(st.balance_v.v, st.balance_v.integer);
+    Ref bet = number_object(stake.v, stake.integer);
+    Ref level = Ref::steal(PyLong_FromLong(st.level));
+    if (!balance || !bet || !level) return nullptr;
+    Ref step = Ref::steal(PyTuple_Pack(3, balance.get(), bet.get(), level.get()));
+    if (!step || PyList_Append(steps.get(), step.get()) < 0) return nullptr;
+  }
+  const char* name = kOutcomeNames[static_cast<int>(model.outcome(st))];
+  return Py_BuildValue("(sO)", name, steps.get());
+}
+
+#define FAST(fn)                                                         \
+  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
+   METH_FASTCALL | METH_KEYWORDS, nullptr}
+
+PyMethodDef kFunctions[] = {
+    FAST(live_runs),
+    FAST(live_trace),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef_Slot kSlots[] = {
+    {0, nullptr},
+};
+
+PyModuleDef kDefinition = {
+    PyModuleDef_HEAD_INIT,
+    "zelvane_odds",
+    nullptr,
+    0,
+    kFunctions,
+    kSlots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+}  // namespace zelvane::odds
+
+PyMODINIT_FUNC PyInit_zelvane_odds() { return PyModuleDef_Init(&zelvane::odds::kDefinition); }
