@@ -71,8 +71,8 @@ class Rule:
     problem: object  # args -> message, or None when the settings agree
 
 
-MONEY_COMMANDS = ("play", "estimate", "best-unit")
-UNIT_COMMANDS = ("play", "estimate")
+MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds")
+UNIT_COMMANDS = ("play", "estimate", "odds")
 
 RULES = (
     Rule(MONEY_COMMANDS, lambda a: a.max_loss > a.bankroll and

@@ -124,11 +124,36 @@ def estimate_options(estimate):
     username_option(estimate)
 
 
+def live_options(parser, runs):
+    parser.add_argument("--starting-corners", type=s.whole(1, 3), default=1,
+                        help="live strategy: corners bet at the starting level, 1 to 3 "
+                             "(default 1)")
+    parser.add_argument("--coverage", type=int, choices=(26, 28, 30), default=30,
+                        help="live strategy: numbers covered at the end (default 30)")
+    parser.add_argument("--straight-max", type=s.money, default=s.money("100"),
+                        help="live strategy: table maximum on one number; a corner takes "
+                             "four times as much (default 100)")
+    parser.add_argument("--live-runs", type=s.whole(1, 10**9), default=runs,
+                        help=f"runs of the live strategy's model (default {runs:,})")
+
+
 def best_unit_options(best):
     seed_option(best)
     money_options(best)
     table_options(best)
     username_option(best)
+    live_options(best, 10**5)
+    best.add_argument("--plot", metavar="FILE",
+                      help="also write a PNG of the chance of the goal against base unit, "
+                           "the simulator run's exact chance and the live strategy's")
+
+
+def odds_options(parser):
+    seed_option(parser)
+    base_unit_option(parser)
+    money_options(parser)
+    live_options(parser, 10**6)
+    username_option(parser)
 
 
 def reconcile_options(sweep):
@@ -157,6 +182,11 @@ def run_estimate(args, out):
 def run_best_unit(args, out):
     from .estimates import best_unit
     best_unit(args, out)
+
+
+def run_odds(args, out):
+    from .odds import odds
+    odds(args, out)
 
 
 def run_reconcile(args, out):
@@ -203,6 +233,10 @@ COMMANDS = (
     Command("best-unit", "the table's base unit with the best estimate",
             "Estimate every base unit the table offers and name the best.",
             best_unit_options, run_best_unit),
+    Command("odds", "the estimate beside the exact chance and the live strategy's odds",
+            "The host's estimate with its interval, the exact chance of the simulator run "
+            "it counts, and the live strategy's own odds and figures from a model of its "
+            "money rules.", odds_options, run_odds),
     Command("reconcile", "reconcile the table ledger over many runs",
             "Play many seeded runs across every setting and compare the table's ledger with "
             "the strategy's own bookkeeping, naming the cause of each difference.",

@@ -71,11 +71,13 @@ def best_unit(args, out):
                              seed=args.seed)
     estimated = [u for u in settings.base_units if allowed(u, args)]
     random.seed(args.seed)
+    each = {}
     with tempfile.TemporaryDirectory() as scratch:
         open_session(data_dir=scratch, settings=settings)
         try:
             with Progress("simulations", RUNS * len(estimated), announce_over=LONG) as progress, \
-                    counted(zelvane, "Zelvane_Simulator", progress):
+                    counted(zelvane, "Zelvane_Simulator", progress), \
+                    recorded(zelvane, "Zelvane_Percentage", each):
                 unit, percent = zelvane.Zelvane_Optimal_Base_Unit(
                     args.casino, args.table, args.currency, args.bankroll, args.goal,
                     args.max_loss, args.username)
@@ -87,4 +89,29 @@ def best_unit(args, out):
     if not estimated:
         print(f"  no base unit was estimated: each is more than the goal, the bankroll "
               f"or the max loss", file=out)
+    from . import odds
+    print("", file=out)
+    candidates = list(settings.base_units)
+    _, exact = odds.best_unit_table(args, candidates, each, out)
+    if args.plot:
+        with Progress("live model runs", args.live_runs * len(candidates)) as progress:
+            path = odds.plot(args, candidates, exact, each, args.plot, progress)
+        print(f"Plot: {path}", file=out)
     return unit, percent
+
+
+@contextlib.contextmanager
+def recorded(module, name, answers):
+    """Keeps each answer of the module's function by its first argument."""
+    inner = getattr(module, name)
+
+    def wrapper(*args, **kwargs):
+        result = inner(*args, **kwargs)
+        answers[args[0]] = result
+        return result
+
+    setattr(module, name, wrapper)
+    try:
+        yield
+    finally:
+        setattr(module, name, inner)

@@ -1,6 +1,6 @@
 """Plain-Python oracle of the simulator's exact chain: the states reached
 with the transcription's own arithmetic (the loop body of
-tests/simulator/transcription.py, one outcome at a time), solved by a direct sparse LU.
+tests/support/transcription.py, one outcome at a time), solved by a direct sparse LU.
 Only for small chains."""
 import numpy as np
 import scipy.sparse as sparse

@@ -1,0 +1,59 @@
+"""The `odds` command and the `best-unit` table and plot, run as a user would."""
+import re
+
+import pytest
+
+from cli_runs import run_cli
+from zelvane_host.exact_odds import simulator_odds
+
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+def row(stdout, label):
+    match = re.search(rf"^{re.escape(label)}\s+(.*)$", stdout, re.MULTILINE)
+    assert match, f"no {label!r} row in:\n{stdout}"
+    return re.split(r"\s{2,}", match.group(1).strip())
+
+
+def test_odds_shows_each_model_with_what_it_models(tmp_path):
+    done = run_cli("odds", "--bankroll", 200, "--goal", 50, "--max-loss", 100, "--base-unit", 5,
+                   "--live-runs", 20000, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = done.stdout
+    estimate, interval, *_ = row(out, "Host's estimate")
+    assert estimate == "49.30 %"  # seed 7, as `estimate --base-unit 5` answers
+    low, high = (float(x) for x in re.findall(r"[\d.]+", interval))
+    assert low < 49.3 < high and high - low == pytest.approx(6.2, abs=0.3)
+    exact = simulator_odds(5, 200, 50, 100)
+    assert row(out, "Simulator run, exact")[:3] == [f"{100 * exact.goal:.2f} %", "exact",
+                                                     f"{exact.spins:,.1f}"]
+    live = row(out, "Live strategy")
+    assert live[0].endswith("%") and " to " in live[1]
+    for text in ("not the game the live run plays", "solved without sampling",
+                 "20,000 runs of a model of its money rules", "stops at the loss floor",
+                 "stops at the table limit", "mean final profit"):
+        assert text in " ".join(out.split())
+
+
+def test_best_unit_table_marks_the_exact_pick_and_keeps_the_answer(tmp_path):
+    plot = tmp_path / "odds.png"
+    done = run_cli("best-unit", "--bankroll", 300, "--goal", 60, "--max-loss", 150,
+                   "--plot", plot, "--live-runs", 2000, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = done.stdout
+    # The search's own answer, as it is: seed 7 lands on 2.00.
+    assert "Best base unit of 0.10, 0.20, 0.50, 1.00, 2.00, 5.00: 2.00, reaching the goal in " \
+           "57.7% of runs" in out
+    for unit in (0.1, 0.2, 0.5, 1, 2, 5):
+        cells = row(out, f"{unit:.2f}")
+        assert cells[2] == f"{100 * simulator_odds(unit, 300, 60, 150).goal:.2f} %"
+    assert row(out, "1.00")[-1] == "exact pick"
+    assert row(out, "2.00")[-1] == "estimate's pick"
+    assert "The exact chance picks 1.00 (56.79 %)" in out
+    assert plot.read_bytes()[:8] == PNG
+
+
+def test_odds_refuses_settings_that_do_not_agree(tmp_path):
+    done = run_cli("odds", "--bankroll", 100, "--max-loss", 300, cwd=tmp_path)
+    assert done.returncode == 2
+    assert "--max-loss 300.00 is more than --bankroll 100.00" in done.stderr
