@@ -94,7 +94,8 @@ def best_unit(args, out):
     candidates = list(settings.base_units)
     _, exact = odds.best_unit_table(args, candidates, each, out)
     if args.plot:
-        with Progress("live model runs", args.live_runs * len(candidates)) as progress:
+        with Progress("live model runs", args.live_runs * len(candidates),
+                      announce_over=LONG) as progress:
             path = odds.plot(args, candidates, exact, each, args.plot, progress)
         print(f"Plot: {path}", file=out)
     return unit, percent

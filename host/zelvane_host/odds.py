@@ -6,7 +6,7 @@ import random
 import textwrap
 
 from . import intervals, modules
-from .estimates import RUNS, allowed, counted
+from .estimates import LONG, RUNS, allowed, counted
 from .exact_odds import simulator_odds
 from .live_odds import live_odds
 from .progress import Progress
@@ -58,10 +58,10 @@ def corner_maximum(args):
 def odds(args, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     random.seed(args.seed)
-    with Progress("simulations", RUNS) as progress:
+    with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
     exact = simulator_odds(args.base_unit, args.bankroll, args.goal, args.max_loss)
-    with Progress("live model runs", args.live_runs) as progress:
+    with Progress("live model runs", args.live_runs, announce_over=LONG) as progress:
         live = live_figures(args, args.base_unit, progress)
     print(f"Chance of reaching the goal of {amount(args.goal)} from a bankroll of "
           f"{amount(args.bankroll)}, max loss {amount(args.max_loss)}, base unit "
