@@ -82,6 +82,13 @@ struct Settings {
   double corner_maximum;  // max_bets(casino, table)[3]
 };
 
+// A node's place in the model's list.
+using NodeIndex = std::uint32_t;
+inline constexpr NodeIndex kUnknown = ~NodeIndex{0};
+// Nodes a model may hold (a few hundred megabytes); settings whose runs
+// wander through more stakes than that are refused.
+inline constexpr std::size_t kMostNodes = std::size_t{1} << 22;
+
 class LiveModel {
  public:
   // One level's row and stake, with everything the spins read from them.
@@ -90,8 +97,8 @@ class LiveModel {
     std::int64_t floor_at;  // least balance with balance >= (initial - max_loss) + r(stake)
     std::int64_t corner_pay_c, split_pay_c;  // what a hit adds, in cents
     int corner_numbers, covered;
-    bool within_limit;                             // r(stake / 6) <= the corner maximum
-    std::int32_t after_hit = -1, after_loss = -1;  // the next node, once known
+    bool within_limit;                                      // r(stake / 6) <= the corner maximum
+    NodeIndex after_hit = kUnknown, after_loss = kUnknown;  // the next node, once known
     const Level* row;
     Typed stake, corner_pay, split_pay;
   };
@@ -100,7 +107,7 @@ class LiveModel {
   struct State {
     std::int64_t balance, last_balance;
     long level;
-    std::int32_t node;
+    NodeIndex node;
     Typed balance_v, last_balance_v;
   };
 
@@ -116,7 +123,9 @@ class LiveModel {
 
   double initial_balance() const { return initial_.v; }
   double starting_stake() const { return nodes_[start_].stake.v; }
-  const Node& node(std::int32_t i) const { return nodes_[i]; }
+  const Node& node(NodeIndex i) const { return nodes_[i]; }
+  // Whether a run has needed more nodes than kMostNodes; its figures are void.
+  bool overflowed() const { return overflowed_; }
 
   State start() const {
     return {initial_c_, initial_c_, s_.starting_corners, start_, initial_, initial_};
@@ -141,17 +150,17 @@ class LiveModel {
         st.node = start_;
         return;
       }
-      st.node = n.after_hit >= 0 ? n.after_hit : grow_after_hit(st);
+      st.node = n.after_hit != kUnknown ? n.after_hit : grow_after_hit(st);
     } else {
       ++st.level;
-      st.node = n.after_loss >= 0 ? n.after_loss : grow_after_loss(st);
+      st.node = n.after_loss != kUnknown ? n.after_loss : grow_after_loss(st);
     }
   }
 
   // The same spin on the interpreter's doubles, as the live run computes it;
   // false if the cents part from them.
   bool spin_traced(State& st, std::uint32_t rank) {
-    const std::int32_t from = st.node;
+    const NodeIndex from = st.node;
     Typed balance = r2(st.balance_v - r2(nodes_[from].stake));
     if (rank < static_cast<std::uint32_t>(nodes_[from].covered)) {
       const Node& n = nodes_[from];
@@ -177,11 +186,15 @@ class LiveModel {
   static double D(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
  private:
-  std::int32_t node_for(long level, Typed stake) {
+  NodeIndex node_for(long level, Typed stake) {
     const Level& row = live::level_row(level);
     const Key key{row.level, std::bit_cast<std::uint64_t>(stake.v), stake.integer};
     auto found = index_.find(key);
     if (found != index_.end()) return found->second;
+    if (nodes_.size() >= kMostNodes) {
+      overflowed_ = true;
+      return start_;
+    }
     Node n{};
     n.row = &row;
     n.stake = stake;
@@ -206,7 +219,7 @@ class LiveModel {
     n.split_pay_c = live::kSplitPayout * cents_of(split_unit.v);
     if (row.layout == Layout::shares) n.split_pay_c = n.corner_pay_c;
     nodes_.push_back(n);
-    const auto i = static_cast<std::int32_t>(nodes_.size() - 1);
+    const auto i = static_cast<NodeIndex>(nodes_.size() - 1);
     index_.emplace(key, i);
     return i;
   }
@@ -214,8 +227,8 @@ class LiveModel {
   // A hit below the best balance: one base unit more on each share or unit.
   // The stake and the row decide the move: at the levels whose growth reads
   // the level, the row is that level.
-  std::int32_t grow_after_hit(const State& st) {
-    const std::int32_t from = st.node;
+  NodeIndex grow_after_hit(const State& st) {
+    const NodeIndex from = st.node;
     const Level& row = *nodes_[from].row;
     const Typed base_unit = s_.base_unit;
     Typed growth;
@@ -225,7 +238,7 @@ class LiveModel {
       growth = r2(integer(row.corners * row.corner_units) * base_unit +
                   real(row.splits[column_]) * base_unit);
     }
-    const std::int32_t to = node_for(st.level, r2(nodes_[from].stake + growth));
+    const NodeIndex to = node_for(st.level, r2(nodes_[from].stake + growth));
     nodes_[from].after_hit = to;
     return to;
   }
@@ -233,8 +246,8 @@ class LiveModel {
   // A loss: the level rises, and the stake grows into it. Below the last row
   // a row is its level; from the last row on every level moves alike. So the
   // node decides the move.
-  std::int32_t grow_after_loss(const State& st) {
-    const std::int32_t from = st.node;
+  NodeIndex grow_after_loss(const State& st) {
+    const NodeIndex from = st.node;
     const Level& row = live::level_row(st.level);
     const Typed base_unit = s_.base_unit;
     Typed bet = nodes_[from].stake;
@@ -250,7 +263,7 @@ class LiveModel {
       const Typed shares = row.layout == Layout::shares ? integer(st.level - 1) : integer(divisor);
       bet = bet + r2(bet / shares);
     }
-    const std::int32_t to = node_for(st.level, r2(bet));
+    const NodeIndex to = node_for(st.level, r2(bet));
     nodes_[from].after_loss = to;
     return to;
   }
@@ -274,9 +287,10 @@ class LiveModel {
   std::int64_t goal_line_;  // least balance that meets the goal
   Typed loss_base_;         // initial_balance - max_loss
   std::int64_t initial_c_;
-  std::int32_t start_ = 0;
+  NodeIndex start_ = 0;
+  bool overflowed_ = false;
   std::vector<Node> nodes_;
-  std::unordered_map<Key, std::int32_t, KeyHash> index_;
+  std::unordered_map<Key, NodeIndex, KeyHash> index_;
 };
 
 }  // namespace zelvane::odds

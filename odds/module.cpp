@@ -25,7 +25,6 @@ constexpr std::uint64_t kSpinsPerCheck = std::uint64_t{1} << 22;
 constexpr const char* kSettingNames[] = {"base_unit",     "initial_balance",  "goal",
                                          "max_loss",      "starting_corners", "coverage",
                                          "corner_maximum"};
-constexpr std::size_t kSettings = 7;
 
 // A plain int or float, as the host passes amounts; false with an error.
 bool plain_number(PyObject* x, const char* name, double bound, double& out, bool& is_int) {
@@ -106,6 +105,13 @@ bool check_stake(double stake, PyObject* base_unit) {
   return false;
 }
 
+bool check_nodes(const LiveModel& model) {
+  if (!model.overflowed()) return true;
+  PyErr_Format(PyExc_MemoryError, "these settings lead the live model through more than %zu stakes",
+               kMostNodes);
+  return false;
+}
+
 Ref number_object(double v, bool is_int) {
   return Ref::steal(is_int ? PyLong_FromDouble(v) : PyFloat_FromDouble(v));
 }
@@ -139,21 +145,22 @@ PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   if (!check_stake(model.starting_stake(), a[0])) return nullptr;
   Wheel wheel(seed, stream);
   std::uint64_t counts[4] = {0, 0, 0, 0};
-  std::uint64_t spins = 0, next_check = kSpinsPerCheck;
+  std::uint64_t spins = 0;
   double spins_squared = 0, profit = 0, profit_squared = 0;
   const double initial = model.initial_balance();
+  std::uint64_t until_check = kSpinsPerCheck;
   for (long long run = 0; run < runs; ++run) {
     auto st = model.start();
     std::uint64_t played = 0;
     while (model.plays(st)) {
       model.spin(st, wheel.spin());
       ++played;
+      if (--until_check == 0) {
+        if (PyErr_CheckSignals() < 0 || !check_nodes(model)) return nullptr;
+        until_check = kSpinsPerCheck;
+      }
     }
     spins += played;
-    if (spins >= next_check) {
-      if (PyErr_CheckSignals() < 0) return nullptr;
-      next_check = spins + kSpinsPerCheck;
-    }
     ++counts[static_cast<int>(model.outcome(st))];
     const double d = static_cast<double>(played);
     spins_squared += d * d;
@@ -197,7 +204,9 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
       PyErr_Format(PyExc_ValueError, "rank %ld is not 0 to 36", rank);
       return nullptr;
     }
-    if (!model.spin_traced(st, static_cast<std::uint32_t>(rank))) {
+    const bool agree = model.spin_traced(st, static_cast<std::uint32_t>(rank));
+    if (!check_nodes(model)) return nullptr;
+    if (!agree) {
       PyErr_Format(PyExc_RuntimeError, "the model's cents parted from its doubles at spin %zd",
                    i + 1);
       return nullptr;
