@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/compiler.hpp"
 #include "strategy/simulator/money_round.hpp"
 
 namespace zelvane {
@@ -119,12 +120,19 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
 
 namespace {
 
+// The balance after a payout on a halfway point, out of the play loop's way.
+PYX_NOINLINE std::int64_t paid_at_halfway(const CentPlan& plan, int code, std::int64_t balance,
+                                          int level) {
+  const std::int64_t stake = plan.rest << level;
+  const Group& group = group_of(kCodeOutcome[static_cast<std::size_t>(code)]);
+  return paid_in_doubles(balance - stake, stake, group);
+}
+
 // One spin's change to the balance and the level.
 void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
   const std::int64_t change = plan.change[level][code];
   if (change == CentPlan::kHalfway) [[unlikely]] {
-    const std::int64_t stake = plan.rest << level;
-    balance = paid_in_doubles(balance - stake, stake, group_of(outcome_of_code(code)));
+    balance = paid_at_halfway(plan, code, balance, level);
   } else {
     balance += change;
   }
