@@ -39,6 +39,9 @@ HITS = ((1 / POCKETS, 18), (6 / POCKETS, 15), (18 / POCKETS, 14))
 STREET = 1  # the hit whose payout of an odd stake is a half cent
 
 MONEY_BOUND = 2**30
+# Balances at rest the chain may hold; beyond, its arrays would need
+# gigabytes and its solve minutes.
+MOST_REST_STATES = 2_000_000
 # Entries the preconditioner's LU may hold; beyond it, longer streaks are
 # left to the iterations.
 FACTOR_BUDGET = 12_000_000
@@ -53,6 +56,10 @@ class SimulatorOdds:
     spins: float  # expected number of spins
     final_balance: float  # expected balance at the end
     states: int  # reachable (balance, stake) states in which the run plays
+
+
+class ChainTooLarge(ValueError):
+    """The settings' chain is beyond what is solved here."""
 
 
 def resting_stake_error(base_unit):
@@ -162,6 +169,9 @@ def _rounds(plan):
     step = _lattice_step(plan)
     low = plan.floor_at[0]
     first = low + (plan.start - low) % step
+    if (plan.goal_at - first) // step > MOST_REST_STATES:
+        raise ChainTooLarge(f"the exact chain would hold more than {MOST_REST_STATES:,} "
+                            "balances at rest: the base unit is too small for the money")
     balances = np.arange(first, plan.goal_at, step, dtype=np.int64)
     n = len(balances)
     rows, cols, chances, streaks = [], [], [], []

@@ -7,7 +7,7 @@ import textwrap
 
 from . import intervals, modules
 from .estimates import LONG, RUNS, allowed, counted
-from .exact_odds import simulator_odds
+from .exact_odds import ChainTooLarge, simulator_odds
 from .live_odds import live_odds
 from .progress import Progress
 from .wording import amount, count
@@ -60,7 +60,7 @@ def odds(args, out):
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
-    exact = simulator_odds(args.base_unit, args.bankroll, args.goal, args.max_loss)
+    exact = exact_or_none(args.base_unit, args)
     with Progress("live model runs", args.live_runs, announce_over=LONG) as progress:
         live = live_figures(args, args.base_unit, progress)
     print(f"Chance of reaching the goal of {amount(args.goal)} from a bankroll of "
@@ -70,8 +70,9 @@ def odds(args, out):
     table([
         ("", "Goal reached", "95 % interval", "Mean spins", "Mean final profit"),
         ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
-        ("Simulator run, exact", percent(exact.goal), "exact", f"{exact.spins:,.1f}",
-         amount(exact.final_balance - args.bankroll)),
+        ("Simulator run, exact", *((percent(exact.goal), "exact", f"{exact.spins:,.1f}",
+                                    amount(exact.final_balance - args.bankroll)) if exact
+                                   else ("too many states to solve", "", "", ""))),
         ("Live strategy", percent(live.goal.value), between(live.goal),
          f"{live.spins.value:,.1f}", amount(live.profit.value)),
     ], out)
@@ -81,7 +82,8 @@ def odds(args, out):
             "simulator's fixed layout (0, 13 to 18 and 19 to 36, the stake doubled after a "
             "loss); not the game the live run plays.",
             "Simulator run, exact: the chance of that same simulator run, solved without "
-            f"sampling over its {count(exact.states, 'state')}.",
+            + (f"sampling over its {count(exact.states, 'state')}." if exact else
+               "sampling; these settings give it more states than are solved here."),
             f"Live strategy: the corners and splits the live run plays "
             f"({count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
             f"corner maximum {amount(corner_maximum(args))}), its progression and stops, "
@@ -103,13 +105,19 @@ def odds(args, out):
     return estimate, exact, live
 
 
+def exact_or_none(base_unit, args):
+    try:
+        return simulator_odds(base_unit, args.bankroll, args.goal, args.max_loss)
+    except ChainTooLarge:
+        return None
+
+
 def best_unit_table(args, units, estimates, out):
     """Every candidate with its estimate, that estimate's interval and the
     exact chance; returns the exact pick (first of the highest, as the
     search breaks ties) and every candidate's exact figures."""
-    exact = {u: simulator_odds(u, args.bankroll, args.goal, args.max_loss)
-             for u in units if allowed(u, args)}
-    chances = [exact[u].goal if u in exact else 0.0 for u in units]
+    exact = {u: exact_or_none(u, args) for u in units if allowed(u, args)}
+    chances = [exact[u].goal if exact.get(u) else 0.0 for u in units]
     best = units[chances.index(max(chances))]
     shown = [estimates.get(u, 0.0) for u in units]
     estimate_pick = units[shown.index(max(shown))]
@@ -123,7 +131,8 @@ def best_unit_table(args, units, estimates, out):
         if unit == estimate_pick:
             mark = "estimate's pick" + (" and exact pick" if unit == best else "")
         rows.append((amount(unit), f"{estimates[unit]:.2f} %",
-                     between(estimate_interval(estimates[unit])), percent(exact[unit].goal), mark))
+                     between(estimate_interval(estimates[unit])),
+                     percent(exact[unit].goal) if exact[unit] else "too many states", mark))
     table(rows, out)
     if exact and best != estimate_pick:
         print(f"The exact chance picks {amount(best)} ({percent(max(chances))}); the estimate's "
@@ -141,7 +150,7 @@ def plot(args, units, exact, estimates, path, progress=None):
 
     live = {u: live_figures(args, u, progress) for u in units}
     figure, axes = pyplot.subplots(figsize=(8, 5), dpi=110)
-    xs = [u for u in units if u in exact]
+    xs = [u for u in units if exact.get(u)]
     axes.plot(xs, [100 * exact[u].goal for u in xs], "o-", color="#1f4e79",
               label="simulator run (the host's estimate counts it), exact")
     shown = [u for u in xs if u in estimates]

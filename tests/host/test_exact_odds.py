@@ -80,3 +80,8 @@ def test_resting_stake_of_zero_is_refused_as_the_simulator_does(zelvane):
 def test_amounts_other_than_plain_numbers_are_refused(money, error):
     with pytest.raises(error):
         simulator_odds(*money)
+
+
+def test_a_chain_too_large_to_solve_is_refused_before_it_is_built():
+    with pytest.raises(exact_odds.ChainTooLarge, match="more than 2,000,000 balances at rest"):
+        simulator_odds(0.01, 10**6, 10**5, 5 * 10**5)
