@@ -7,7 +7,7 @@ import subprocess
 import sys
 import textwrap
 
-from paths import BUILD, FAKE_HOST, ROOT
+from paths import FAKE_HOST, MODULE_PATH, ROOT
 
 # Where the shared package `support` lives, with the plain transcriptions
 # that the cases compare with.
@@ -17,7 +17,7 @@ MODELS = [ROOT / "tests"]
 def run_isolated(code, timeout=120):
     """What the code printed last, read as JSON; fails the test with the
     process's own output when it did not end normally."""
-    path = [str(BUILD), str(FAKE_HOST), *map(str, MODELS)]
+    path = [*MODULE_PATH, str(FAKE_HOST), *map(str, MODELS)]
     prelude = f"import sys; sys.path[:0] = {path!r}\n"
     done = subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)],
                           capture_output=True, text=True, timeout=timeout)
