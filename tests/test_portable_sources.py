@@ -9,7 +9,7 @@ import pytest
 
 from paths import ROOT
 
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "tests/probe")
+SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "tests/probe")
                  for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 POSIX_HEADERS = re.compile(
