@@ -120,19 +120,13 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
 
 namespace {
 
-// The balance after a payout on a halfway point, out of the play loop's way.
-PYX_NOINLINE std::int64_t paid_at_halfway(const CentPlan& plan, int code, std::int64_t balance,
-                                          int level) {
-  const std::int64_t stake = plan.rest << level;
-  const Group& group = group_of(kCodeOutcome[static_cast<std::size_t>(code)]);
-  return paid_in_doubles(balance - stake, stake, group);
-}
-
 // One spin's change to the balance and the level.
 void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
   const std::int64_t change = plan.change[level][code];
   if (change == CentPlan::kHalfway) [[unlikely]] {
-    balance = paid_at_halfway(plan, code, balance, level);
+    const std::int64_t stake = plan.rest << level;
+    const Group& group = group_of(kCodeOutcome[static_cast<std::size_t>(code)]);
+    balance = paid_in_doubles(balance - stake, stake, group);
   } else {
     balance += change;
   }
