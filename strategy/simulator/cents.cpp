@@ -35,11 +35,11 @@ constexpr auto kCodeOutcome = [] {
   return outcome;
 }();
 
-// Payout less stake for a stake of `stake` cents, by spin code: the nearest
-// integer to multiple x stake / divisor cents, or kHalfway where that lands
-// on a halfway point, which is left to the doubles. Worked out once per
-// outcome, then spread over the codes.
-void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) {
+// Payout less stake for a stake of `stake` cents at `level`, by spin code:
+// the nearest integer to multiple x stake / divisor cents, or the level's
+// halfway jump where that lands on a halfway point, which is left to the
+// doubles. Worked out once per outcome, then spread over the codes.
+void fill_changes(int level, std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) {
   std::int64_t by_outcome[kOutcomes];
   for (int outcome = 0; outcome < kOutcomes; ++outcome) {
     if (outcome < kFirstGroup) {
@@ -51,7 +51,7 @@ void fill_changes(std::int64_t stake, std::int64_t (&change)[CentPlan::kCodes]) 
     const std::int64_t whole = returned / group.divisor;
     const std::int64_t twice_rest = 2 * (returned % group.divisor);
     by_outcome[outcome] = twice_rest == group.divisor
-                              ? CentPlan::kHalfway
+                              ? CentPlan::halfway_jump(level)
                               : whole + (twice_rest > group.divisor ? 1 : 0) - stake;
   }
   for (std::size_t code = 0; code < CentPlan::kCodes; ++code)
@@ -112,7 +112,7 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
     playable = playable && (level == 0 || (stake > 0 && stake < kStakeBound));
     plan.floor_at[level] = playable ? least_reaching(loss_floor + amount(stake)) : kNever;
     playable = playable && plan.floor_at[level] < plan.goal_at;
-    if (playable) fill_changes(stake, plan.change[level]);
+    if (playable) fill_changes(level, stake, plan.change[level]);
     if (stake > 0 && stake < kStakeBound) stake *= 2;
   }
   return true;
@@ -120,17 +120,30 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
 
 namespace {
 
-// One spin's change to the balance and the level.
+// One spin's change to the balance and the level; a payout on a halfway
+// point only adds its jump.
 void play(const CentPlan& plan, int code, std::int64_t& balance, int& level) {
-  const std::int64_t change = plan.change[level][code];
-  if (change == CentPlan::kHalfway) [[unlikely]] {
-    const std::int64_t stake = plan.rest << level;
-    const Group& group = group_of(kCodeOutcome[static_cast<std::size_t>(code)]);
-    balance = paid_in_doubles(balance - stake, stake, group);
-  } else {
-    balance += change;
-  }
+  balance += plan.change[level][code];
   level = (level + 1) & kLevelKept[static_cast<std::size_t>(code)];
+}
+
+// The balance after a payout on a halfway point, from the balance before
+// the spin and the level it was played at.
+std::int64_t paid_at_halfway(const CentPlan& plan, int code, std::int64_t balance, int level) {
+  const std::int64_t stake = plan.rest << level;
+  const Group& group = group_of(kCodeOutcome[static_cast<std::size_t>(code)]);
+  return paid_in_doubles(balance - stake, stake, group);
+}
+
+// Undoes a halfway jump that `code` added to the balance, and pays the
+// spin in doubles.
+std::int64_t settle_halfway(const CentPlan& plan, int code, std::int64_t balance) {
+  // The balance before the spin lies within 2**38 cents of 0, so rounding
+  // to the nearest multiple of 2**kLevelShift finds the level.
+  const std::int64_t carried = balance - CentPlan::kHalfwayJump;
+  const int level = static_cast<int>((carried + (std::int64_t{1} << (CentPlan::kLevelShift - 1))) >>
+                                     CentPlan::kLevelShift);
+  return paid_at_halfway(plan, code, balance - CentPlan::halfway_jump(level), level);
 }
 
 }  // namespace
@@ -148,7 +161,11 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& rea
     for (;;) {
       while (balance < plan.goal_at && balance >= plan.floor_at[level])
         play(plan, *code++, balance, level);
-      if (balance < CentPlan::kWindowEndJump / 2) break;
+      if (balance < CentPlan::kHalfwayJump / 2) break;
+      if (balance < CentPlan::kWindowEndJump / 2) [[unlikely]] {
+        balance = settle_halfway(plan, code[-1], balance);
+        continue;
+      }
       // The end code was played as a miss that jumped the balance: undo
       // it and play a spin drawn afresh.
       balance -= CentPlan::kWindowEndJump;
@@ -157,6 +174,7 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& rea
       const int drawn = spins.next();
       if (drawn < 0) return -1;
       play(plan, drawn, balance, level);
+      if (balance >= CentPlan::kHalfwayJump / 2) balance = settle_halfway(plan, drawn, balance);
       code = spins.window();
     }
     reached += balance >= plan.goal_at;

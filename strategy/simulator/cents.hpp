@@ -36,12 +36,21 @@ struct CentPlan {
   std::int64_t goal_at;               // least balance that meets the goal
   std::int64_t floor_at[kLevels];     // least balance that may stake at a level
   // What a spin adds to the balance (payout less stake), by level and spin
-  // code; kHalfway where a payout on a halfway point must be computed.
+  // code; halfway_jump(level) where a payout lands on a halfway point and
+  // must be computed in doubles.
   std::int64_t change[kLevels][kCodes];
-  static constexpr std::int64_t kHalfway = std::numeric_limits<std::int64_t>::min();
   // What kWindowEnd adds: it ends the loop by the goal test, and then tells
-  // itself from a real end by the balance (real ones stay far below 2**61).
+  // itself from a real end by the balance (real ones stay below 2**58: the
+  // balance before a spin lies within 2**38 cents of 0, a payout is less
+  // than 2**57).
   static constexpr std::int64_t kWindowEndJump = std::int64_t{1} << 62;
+  // What a payout on a halfway point adds instead: it ends the loop the same
+  // way, below kWindowEndJump / 2, and carries the level it was played at.
+  static constexpr std::int64_t kHalfwayJump = std::int64_t{1} << 60;
+  static constexpr int kLevelShift = 40;
+  static constexpr std::int64_t halfway_jump(int level) {
+    return kHalfwayJump + (std::int64_t{level} << kLevelShift);
+  }
   static_assert(kWindowEnd < kCodes);
 
   // The loop's first test: whether the run plays at all.
