@@ -3,7 +3,7 @@
 #include "common/call.hpp"
 #include "common/pending_error.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/simulator/screen.hpp"
+#include "strategy/simulator/screens/screen.hpp"
 
 // After Python.h, which the headers above include first.
 #include <frameobject.h>

@@ -14,7 +14,7 @@
 
 #include "common/compiler.hpp"
 #include "strategy/simulator/mersenne_twister.hpp"
-#include "strategy/simulator/screen.hpp"
+#include "strategy/simulator/screens/screen.hpp"
 
 namespace zelvane {
 

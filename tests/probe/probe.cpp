@@ -8,7 +8,7 @@
 #include "strategy/simulator/cents.hpp"
 #include "strategy/simulator/generator.hpp"
 #include "strategy/simulator/money_round.hpp"
-#include "strategy/simulator/screen.hpp"
+#include "strategy/simulator/screens/screen.hpp"
 #include "strategy/simulator/simulator.hpp"
 #include "strategy/simulator/spin_draws.hpp"
 #include "strategy/simulator/spins.hpp"

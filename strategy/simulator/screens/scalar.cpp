@@ -1,6 +1,6 @@
 // The reference screen: today's generator output, word by word.
 #include "strategy/simulator/mersenne_twister.hpp"
-#include "strategy/simulator/screen.hpp"
+#include "strategy/simulator/screens/screen.hpp"
 
 namespace zelvane {
 namespace {

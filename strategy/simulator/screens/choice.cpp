@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/ref.hpp"
-#include "strategy/simulator/cpu_features.hpp"
-#include "strategy/simulator/screen.hpp"
+#include "strategy/simulator/screens/cpu_features.hpp"
+#include "strategy/simulator/screens/screen.hpp"
 
 namespace zelvane {
 namespace {
