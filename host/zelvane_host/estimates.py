@@ -4,7 +4,7 @@ import contextlib
 import random
 import tempfile
 
-from . import modules
+from . import live_odds, modules
 from .progress import Progress
 from .session import close_session, open_session
 from .table import TableSettings
@@ -16,14 +16,14 @@ LONG = 60              # seconds; a job that looks longer says so before it goes
 
 
 @contextlib.contextmanager
-def counted(module, name, progress):
-    """Moves the progress bar at each call of the module's function; the
-    module looks its functions up by name, so the wrapper sees every call."""
+def watched(module, name, seen):
+    """Calls `seen(args, result)` after each call of the module's function;
+    the module looks its functions up by name, so the wrapper sees every call."""
     inner = getattr(module, name)
 
     def wrapper(*args, **kwargs):
         result = inner(*args, **kwargs)
-        progress.advance()
+        seen(args, result)
         return result
 
     setattr(module, name, wrapper)
@@ -31,6 +31,16 @@ def counted(module, name, progress):
         yield
     finally:
         setattr(module, name, inner)
+
+
+def counted(module, name, progress):
+    """Moves the progress bar at each call of the module's function."""
+    return watched(module, name, lambda args, result: progress.advance())
+
+
+def recorded(module, name, answers):
+    """Keeps each answer of the module's function by its first argument."""
+    return watched(module, name, lambda args, result: answers.__setitem__(args[0], result))
 
 
 def no_run_starts(base_unit, max_loss):
@@ -67,6 +77,8 @@ def allowed(unit, args):
 
 def best_unit(args, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Optimal_Base_Unit", "Zelvane_Simulator"))
+    if args.plot:
+        live_odds.load()  # before the search's runs, so that a missing model is told at once
     settings = TableSettings(casino=args.casino, table=args.table, currency=args.currency,
                              seed=args.seed)
     estimated = [u for u in settings.base_units if allowed(u, args)]
@@ -99,20 +111,3 @@ def best_unit(args, out):
             path = odds.plot(args, candidates, exact, each, args.plot, progress)
         print(f"Plot: {path}", file=out)
     return unit, percent
-
-
-@contextlib.contextmanager
-def recorded(module, name, answers):
-    """Keeps each answer of the module's function by its first argument."""
-    inner = getattr(module, name)
-
-    def wrapper(*args, **kwargs):
-        result = inner(*args, **kwargs)
-        answers[args[0]] = result
-        return result
-
-    setattr(module, name, wrapper)
-    try:
-        yield
-    finally:
-        setattr(module, name, inner)

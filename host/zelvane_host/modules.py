@@ -12,6 +12,15 @@ class ModuleProblem(Exception):
     pass
 
 
+BUILD = "cmake -S . -B build && cmake --build build"
+# What to do when a module does not load, by module; the odds model is built
+# with the source tree only, so an installed package never has it.
+HOW_TO_GET = {
+    "zelvane_odds": ("the odds model is not part of the installed packages: build it from the "
+                     f"source tree ({BUILD}) and set ZELVANE_BUILD_DIR to that build folder"),
+}
+
+
 def build_dir():
     return os.path.abspath(os.environ.get("ZELVANE_BUILD_DIR") or os.path.join(ROOT, "build"))
 
@@ -28,8 +37,8 @@ def load(name, entry_points=()):
     try:
         module = importlib.import_module(name)
     except ImportError as error:
-        raise ModuleProblem(f"cannot load {name} from {build_dir()} ({error}); "
-                            "build it first: cmake -S . -B build && cmake --build build") from None
+        how = HOW_TO_GET.get(name, f"build it first: {BUILD}")
+        raise ModuleProblem(f"cannot load {name} from {build_dir()} ({error}); {how}") from None
     missing = [e for e in entry_points if not hasattr(module, e)]
     if missing:
         raise ModuleProblem(f"this build of {name} has no {', '.join(missing)}")

@@ -9,6 +9,7 @@ from . import intervals, modules
 from .estimates import LONG, RUNS, allowed, counted
 from .exact_odds import ChainTooLarge, simulator_odds
 from .live_odds import live_odds
+from .live_odds import load as load_live_model
 from .progress import Progress
 from .wording import amount, count
 
@@ -57,6 +58,7 @@ def corner_maximum(args):
 
 def odds(args, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
+    load_live_model()  # before the estimate's runs, so that a missing model is told at once
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)

@@ -4,6 +4,7 @@ import re
 import pytest
 
 from cli_runs import run_cli
+from paths import module_file
 from zelvane_host.exact_odds import simulator_odds
 
 PNG = b"\x89PNG\r\n\x1a\n"
@@ -57,3 +58,21 @@ def test_odds_refuses_settings_that_do_not_agree(tmp_path):
     done = run_cli("odds", "--bankroll", 100, "--max-loss", 300, cwd=tmp_path)
     assert done.returncode == 2
     assert "--max-loss 300.00 is more than --bankroll 100.00" in done.stderr
+
+
+@pytest.mark.parametrize("argv", [("odds",), ("best-unit", "--plot", "odds.png")])
+def test_missing_odds_model_is_one_clear_line(argv, tmp_path):
+    # As an installed host package has it: the strategy module, no odds model.
+    build = tmp_path / "build"
+    build.mkdir()
+    for name in ("Zelvane", "Add_strategy_Zelvane"):
+        source = module_file(name)
+        (build / source.name).symlink_to(source)
+    done = run_cli(*argv, cwd=tmp_path, env={"ZELVANE_BUILD_DIR": str(build)})
+    assert done.returncode == 1
+    assert done.stdout == ""  # told before any run
+    lines = done.stderr.splitlines()
+    assert len(lines) == 1 and "Traceback" not in done.stderr, done.stderr
+    for text in ("cannot load zelvane_odds", "not part of the installed packages",
+                 "source tree", "cmake --build build", "ZELVANE_BUILD_DIR"):
+        assert text in lines[0]
