@@ -28,7 +28,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host")]
+sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), str(ROOT / "tests"),
+                str(ROOT / "tests" / "fake_host")]
 
 import live_money  # noqa: E402
 import simulator_chain  # noqa: E402

@@ -1,5 +1,5 @@
 """Plain-Python oracle of the simulator's exact chain: the states reached
-with the transcription's own arithmetic (the loop body of
+with the transcription's own loop body (`spin` of
 tests/support/transcription.py, one outcome at a time), solved by a direct sparse LU.
 Only for small chains."""
 import numpy as np
@@ -8,27 +8,10 @@ import scipy.sparse.linalg as linalg
 
 from zelvane_host.exact_odds import SimulatorOdds
 
-W0 = [0]
-W1 = [13, 14, 15, 16, 17, 18]
-W2 = list(range(19, 37))
+from support.transcription import spin
+
 # One number of each outcome and its count on the wheel: a miss, 0, 13 to 18, 19 to 36.
 OUTCOMES = ((1, 12), (0, 1), (13, 6), (19, 18))
-
-
-def spin(base_unit, balance, bet_amount, result):
-    """One pass of the simulator's loop with a given result."""
-    balance = round(balance - bet_amount, 2)
-    if result in W0 + W1 + W2:
-        if result in W0:
-            balance = round(balance + (36 * bet_amount) / 20, 2)
-        elif result in W1:
-            balance = round(balance + (6 * bet_amount) / 4, 2)
-        elif result in W2:
-            balance = round(balance + (28 * bet_amount) / 20, 2)
-        bet_amount = round(20 * base_unit, 2)
-    else:
-        bet_amount = round(2 * bet_amount, 2)
-    return balance, bet_amount
 
 
 def chain(base_unit, initial_balance, goal, max_loss):
@@ -47,7 +30,7 @@ def chain(base_unit, initial_balance, goal, max_loss):
             continue
         moves[state] = []
         for result, count in OUTCOMES:
-            after = spin(base_unit, *state, result)
+            after = spin(base_unit, *state, lambda: result)
             if after not in states:
                 states[after] = len(states)
                 todo.append(after)

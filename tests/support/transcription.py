@@ -23,6 +23,10 @@ def resting_stake_error(base_unit):
 
 def Zelvane_Simulator(base_unit, initial_balance, goal, max_loss, rng=None):
     rng = rng or (lambda: random)
+
+    def draw():  # the generator looked up afresh at each spin
+        return rng().randint(0, 36)
+
     balance = round(initial_balance, 2)
     bet_amount = round(20 * base_unit, 2)
     first = True
@@ -30,19 +34,25 @@ def Zelvane_Simulator(base_unit, initial_balance, goal, max_loss, rng=None):
         if first and bet_amount <= 0:
             raise resting_stake_error(base_unit)
         first = False
-        balance = round(balance - bet_amount, 2)
-        result = rng().randint(0, 36)
-        if result in WINNING_NUMBERS:
-            if result in W0:
-                balance = round(balance + (36 * bet_amount) / 20, 2)
-            elif result in W1:
-                balance = round(balance + (6 * bet_amount) / 4, 2)
-            elif result in W2:
-                balance = round(balance + (28 * bet_amount) / 20, 2)
-            bet_amount = round(20 * base_unit, 2)
-        else:
-            bet_amount = round(2 * bet_amount, 2)
+        balance, bet_amount = spin(base_unit, balance, bet_amount, draw)
     return "yes" if balance >= initial_balance + goal else "no"
+
+
+def spin(base_unit, balance, bet_amount, draw):
+    """One pass of the simulator's loop, the result from `draw()`: (balance, stake)."""
+    balance = round(balance - bet_amount, 2)
+    result = draw()
+    if result in WINNING_NUMBERS:
+        if result in W0:
+            balance = round(balance + (36 * bet_amount) / 20, 2)
+        elif result in W1:
+            balance = round(balance + (6 * bet_amount) / 4, 2)
+        elif result in W2:
+            balance = round(balance + (28 * bet_amount) / 20, 2)
+        bet_amount = round(20 * base_unit, 2)
+    else:
+        bet_amount = round(2 * bet_amount, 2)
+    return balance, bet_amount
 
 
 def Zelvane_Percentage(base_unit, initial_balance, goal, max_loss, username, already_checked,
