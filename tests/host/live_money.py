@@ -1,8 +1,11 @@
 """Plain-Python transcription of the live run's money rules on spin ranks:
 the settlement, progression and stop rules of tests/live/live_reference.py
-(with its mends), the chips' positions left out. A rank below the covered
-count is a hit, on a corner while it is below the corners' numbers. The
-oracle of the native model's runs, and its benchmark's baseline."""
+(with its mends), the chips' positions left out; the rules both write alike
+are in tests/support/live_rules.py. A rank below the covered count is a hit,
+on a corner while it is below the corners' numbers. The oracle of the native
+model's runs, and its benchmark's baseline."""
+from support.live_rules import after_miss, outcome
+
 
 def covered(level, coverage):
     """(corner numbers, all numbers covered) at a level."""
@@ -48,28 +51,8 @@ def run(base_unit, initial_balance, goal, max_loss, starting_corners, ending_spl
                 splits = float((numbers - on_corners) // 2)
                 bet_amount += round(12 * base_unit + splits * base_unit, 2)
         else:
-            level += 1
-            if level <= 6:
-                bet_amount += round(bet_amount / (level - 1), 2)
-            elif level == 7:
-                if round(bet_amount / (6 * base_unit), 2) % 2 != 0:
-                    bet_amount += round(6 * base_unit, 2)
-                    bet_amount = round(bet_amount, 2)
-                bet_amount += round(bet_amount / 12, 2)
-            elif level == 8:
-                if ending_splits in (28, 30):
-                    bet_amount += round(bet_amount / 13, 2)
-            elif level == 9:
-                if ending_splits == 30:
-                    bet_amount += round(bet_amount / 14, 2)
+            level, bet_amount = after_miss(level, bet_amount, base_unit, ending_splits)
         bet_amount = round(bet_amount, 2)
-    if balance >= initial_balance + goal:
-        outcome = "Won"
-    elif (balance < (initial_balance - max_loss) + round(bet_amount, 2)
-          and balance != initial_balance):
-        outcome = "Lost"
-    elif round(bet_amount / 6, 2) > corner_maximum:
-        outcome = "Table Limit"
-    else:
-        outcome = "Tied"
-    return outcome, spins, balance
+    ended = outcome(balance, initial_balance, goal, max_loss, bet_amount,
+                    lambda: corner_maximum)
+    return ended, spins, balance

@@ -6,6 +6,7 @@ at the time of use, as the native run does, so that both run against the same
 fakes. `mends` names the corrections applied (all of them by default); leaving
 one out gives the behaviour it replaces, which the mend tests must reject.
 """
+from support.live_rules import after_miss, outcome
 
 # The corrections of faults in the behaviour this run was first built to:
 # a pause between polls of the form file, the file emptied after a poll that
@@ -337,20 +338,8 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
                                 bet_amount += round(12 * base_unit + 3.0 * base_unit, 2)
                     else:
                         win, loss = False, True
-                        level += 1
-                        if level <= 6:
-                            bet_amount += round(bet_amount / (level - 1), 2)
-                        elif level == 7:
-                            if round(bet_amount / (6 * base_unit), 2) % 2 != 0:
-                                bet_amount += round(6 * base_unit, 2)
-                                bet_amount = round(bet_amount, 2)
-                            bet_amount += round(bet_amount / 12, 2)
-                        elif level == 8:
-                            if ending_splits in (28, 30):
-                                bet_amount += round(bet_amount / 13, 2)
-                        elif level == 9:
-                            if ending_splits == 30:
-                                bet_amount += round(bet_amount / 14, 2)
+                        level, bet_amount = after_miss(level, bet_amount, base_unit,
+                                                       ending_splits)
                     bet_amount = round(bet_amount, 2)
                     level_rose = loss
             print(f"Balance after result check is {balance}")
@@ -364,15 +353,8 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
     if liveStats:
         live_graph.update_graph("Zelvane", spins, balances, 0)
         live_graph.keep_alive()
-    if balance >= initial_balance + goal:
-        result = "Won"
-    elif (balance < (initial_balance - max_loss) + round(bet_amount, 2)
-          and balance != initial_balance):
-        result = "Lost"
-    elif round(bet_amount / 6, 2) > Z.Merovan.max_bets(casino, table)[3]:
-        result = "Table Limit"
-    else:
-        result = "Tied"
+    result = outcome(balance, initial_balance, goal, max_loss, bet_amount,
+                     lambda: Z.Merovan.max_bets(casino, table)[3])
     end = Z.time.time()
     total_time = Z.Merovan.format_time(int(end - start))
     current_date = Z.datetime.now().date()
