@@ -13,9 +13,10 @@ from installer_support import INSERTIONS, REMOVALS
 from isolated import run_isolated
 
 HARNESS = """
-import builtins, contextlib, gc, io, json, os, tempfile
+import contextlib, gc, io, json, os, tempfile
 import Add_strategy_Zelvane as native
 from support import plain_installer as plain
+from support.files import Wrapper, opened_as
 
 PAGE = "".join(f"line {n} anchor\\n" if n == 3 else f"line {n}\\n" for n in range(12))
 ARGS = {
@@ -67,29 +68,15 @@ class Line(str):
             empty_the_lines()
         return str.__contains__(self, text)
 
+class Reader(Wrapper):
+    def readlines(self):
+        return [Line(x) for x in self.file.readlines()]
+
 @contextlib.contextmanager
 def hostile():
-    real_open = builtins.open
-    class Reader:
-        def __init__(self, file):
-            self.file = file
-        def readlines(self):
-            return [Line(x) for x in self.file.readlines()]
-        def close(self):
-            self.file.close()
-        def __enter__(self):
-            return self
-        def __exit__(self, *exc):
-            self.close()
-    def opener(file, mode="r", *args, **kwargs):
-        opened = real_open(file, mode, *args, **kwargs)
-        return Reader(opened) if mode == "r" else opened
     Line.seen = 0
-    builtins.open = opener
-    try:
+    with opened_as(Reader, "r"):
         yield
-    finally:
-        builtins.open = real_open
 """
 
 # Markers whose iteration empties the list at the fifth line.

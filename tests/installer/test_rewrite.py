@@ -1,7 +1,6 @@
 """A rewrite of the host's page is all or nothing: a failure while writing
 leaves the old content, and a finished one keeps what the file was."""
 
-import builtins
 import errno
 import os
 import stat
@@ -9,6 +8,7 @@ import stat
 import pytest
 
 from support import plain_installer
+from support.files import Wrapper, opened_as
 from installer_support import INSERTIONS, printed
 
 ORIGINAL = b"<p>A</p>\r\n<p>B</p>\r\n<p>C</p>\r\n<p>D</p>\r\n"
@@ -22,33 +22,16 @@ def original(tmp_path):
 
 
 @pytest.fixture
-def disk_full(monkeypatch):
+def disk_full():
     """Files opened for writing take the first line, then fail as a full disk does."""
-    real_open = builtins.open
-
-    class FillsUp:
-        def __init__(self, file):
-            self.file = file
-
+    class FillsUp(Wrapper):
         def writelines(self, items):
             self.file.write(next(iter(items)))
             self.file.flush()
             raise OSError(errno.ENOSPC, "No space left on device")
 
-        def close(self):
-            self.file.close()
-
-        def __enter__(self):
-            return self
-
-        def __exit__(self, *exc):
-            self.close()
-
-    def opener(path, mode="r", *args, **kwargs):
-        file = real_open(path, mode, *args, **kwargs)
-        return FillsUp(file) if mode == "w" else file
-
-    monkeypatch.setattr(builtins, "open", opener)
+    with opened_as(FillsUp, "w"):
+        yield
 
 
 @pytest.mark.parametrize("operation", INSERTIONS)

@@ -5,6 +5,8 @@ import random
 
 import pytest
 
+from randint_draws import draws_and_randint
+
 
 @pytest.mark.parametrize("seed, skip, n", [
     (0, 0, 0), (1, 0, 1), (2, 0, 5000),
@@ -16,12 +18,9 @@ def test_draws_match_randint(probe, seed, skip, n):
     random.seed(seed)
     for _ in range(skip):
         random.getrandbits(32)
-    start = random.getstate()
-    got = probe.draws(random.randint, n)
-    got_state = random.getstate()
-    random.setstate(start)
-    assert got == [random.randint(0, 36) for _ in range(n)]
-    assert got_state == random.getstate()
+    got, want = draws_and_randint(probe, n)
+    assert got == want
+    got_state = got[1]
     assert random.random() == (random.setstate(got_state) or random.random())
 
 

@@ -11,6 +11,7 @@ import sys
 import pytest
 
 from paths import FAKE_HOST, INSTALLED, MODULE_PATH, PROBE_MISSING, ROOT
+from randint_draws import draws_and_randint
 
 SCREENS = ["scalar", "ssse3", "avx2", "avx512"]
 
@@ -65,12 +66,8 @@ def test_screens_agree_with_randint(probe, screen, n):
     for seed in range(3):
         random.seed(seed)
         random.getrandbits(32 * (seed * 211 % 624))
-        start = random.getstate()
-        got = probe.draws(random.randint, n)
-        got_state = random.getstate()
-        random.setstate(start)
-        assert got == [random.randint(0, 36) for _ in range(n)]
-        assert got_state == random.getstate()
+        got, want = draws_and_randint(probe, n)
+        assert got == want
 
 
 # The simulator's, the estimate's and the search's differential tests, run
