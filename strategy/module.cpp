@@ -3,6 +3,7 @@
 #include "common/call.hpp"
 #include "common/pending_error.hpp"
 #include "strategy/entry_points.hpp"
+#include "strategy/simulator/plain_lookup.hpp"
 #include "strategy/simulator/screens/screen.hpp"
 
 // After Python.h, which the headers above include first.
@@ -139,7 +140,11 @@ int execute(PyObject* module) {
   bool ok = choose_screen() && register_in_sys_modules(module, added);
   for (const Binding& b : kBindings) ok = ok && bind(module, b);
   ok = ok && PyModule_AddFunctions(module, kFunctions) == 0;
-  if (ok) return 0;
+  if (ok) {
+    // The simulator's lookups then need not walk the same keys every call.
+    watch_text_keys();
+    return 0;
+  }
   // A failed load leaves nothing usable behind; a later import starts afresh.
   g_executed = nullptr;
   if (added) unregister(module);
@@ -148,7 +153,9 @@ int execute(PyObject* module) {
 }
 
 void forget(void* module) {
-  if (module == g_executed) g_executed = nullptr;
+  if (module != g_executed) return;
+  stop_watching_text_keys();
+  g_executed = nullptr;
 }
 
 PyModuleDef_Slot kSlots[] = {

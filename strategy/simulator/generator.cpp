@@ -108,8 +108,8 @@ bool capture() {
   PyObject* globals = PyModule_GetDict(random.get());
   // Lookups in dictionaries with other keys than strings could run code,
   // which could free what is found.
-  if (!only_text_keys(class_dict.get()) || !only_text_keys(base_dict.get()) ||
-      !only_text_keys(globals))
+  if (!only_text_keys_now(class_dict.get()) || !only_text_keys_now(base_dict.get()) ||
+      !only_text_keys_now(globals))
     return true;
   Originals o;
   o.randint = own_function(class_dict.get(), "randint", "Random.randint", globals);

@@ -10,16 +10,18 @@
 
 namespace zelvane {
 
-// True when looking up a string in `dict` cannot run code.
-inline bool only_text_keys(PyObject* dict) {
-  Py_ssize_t pos = 0;
-  PyObject* key;
-  PyObject* value;
-  while (PyDict_Next(dict, &pos, &key, &value)) {
-    if (!PyUnicode_CheckExact(key)) return false;
-  }
-  return true;
-}
+// True when looking up a string in `dict` cannot run code. The answer is
+// remembered for a few dictionaries, watched for changes of their keys,
+// while watch_text_keys() is in force (text_keys.cpp).
+bool only_text_keys(PyObject* dict);
+// The same, found by walking the keys, remembering nothing: for a
+// dictionary asked about once.
+bool only_text_keys_now(PyObject* dict);
+
+// From the module's execution to its end; without a watcher to be had
+// (the interpreter has a few only) every question walks the keys.
+void watch_text_keys();
+void stop_watching_text_keys();
 
 // The dictionary in which attribute access on `obj` finds `name` without
 // running code: a module's, or the object's own on an object with generic

@@ -113,8 +113,8 @@ CALLS = {
 }
 
 
-def compare(*pieces):
-    code = HARNESS + "".join(textwrap.dedent(piece) for piece in pieces)
+def compare(*pieces, before=""):
+    code = before + HARNESS + "".join(textwrap.dedent(piece) for piece in pieces)
     got = run_isolated(code + "\nboth(setup, native, reference)\n")
     assert got["native"] == got["plain"]
 
@@ -141,6 +141,85 @@ def test_estimate_looks_the_simulator_up_with_the_generator_handed_back():
     native = lambda: Zelvane.Zelvane_Percentage(*SIMULATOR, "u", True)
     reference = lambda: plain.Zelvane_Percentage(
         *SIMULATOR, "u", True, simulator=lambda: Zelvane.Zelvane_Simulator)
+    """)
+
+
+# Dictionaries searched by the simulator's lookups, each given a comparing
+# key only after a first call has found its keys to be strings.
+GAINED = {
+    "the module's": "Zelvane, 'random'",
+    "random's": "random, 'randint'",
+    "the generator's": "random._inst, 'randrange'",
+}
+
+
+# Every dictionary watcher of the interpreter taken before the module loads:
+# it loads all the same, and walks the keys on every lookup instead.
+NO_WATCHER_LEFT = """
+import _testcapi
+for _ in range(8):
+    _testcapi.add_dict_watcher(0)
+"""
+
+
+@pytest.mark.parametrize("watchers", ["one to be had", "none left"])
+@pytest.mark.parametrize("call", CALLS)
+@pytest.mark.parametrize("where", GAINED)
+def test_a_key_gained_between_calls_is_compared_in_the_next(where, call, watchers):
+    before = ""
+    if watchers == "none left":
+        pytest.importorskip("_testcapi")
+        before = NO_WATCHER_LEFT
+    compare(CALLS[call], f"""
+    obj, name = {GAINED[where]}
+    def setup():
+        global key
+        def act(n):
+            if n == 7:
+                random.seed(99)
+        key, calls = comparing_key(name, act)
+        return lambda: len(calls)
+    def twice(run):
+        def calls():
+            first = run()
+            if name in vars(obj):
+                ahead_of(obj, name, key)
+            else:
+                vars(obj)[key] = None
+            try:
+                return [first, run()]
+            finally:
+                del vars(obj)[key]
+        return calls
+    native, reference = twice(native), twice(reference)
+    """, before=before)
+
+
+def test_a_dictionary_freed_is_not_taken_for_the_next_at_its_address():
+    """Generators made and dropped one after another, every other one with a
+    comparing key in its dictionary: a new dictionary often takes the place
+    of one just freed, and must be searched afresh."""
+    compare("""
+    def setup():
+        global key
+        key, calls = comparing_key("randrange", lambda n: None)
+        return lambda: len(calls)
+    def each_generator(call):
+        def calls():
+            results = []
+            for seed in range(24):
+                own = random.Random(seed)
+                if seed % 2:
+                    vars(own)[key] = None
+                Zelvane.random = types.SimpleNamespace(randint=own.randint)
+                results.append([call(), repr(own.getstate())])
+                Zelvane.random = random
+                del own
+            return results
+        return calls
+    native = each_generator(lambda: Zelvane.Zelvane_Simulator(*SIMULATOR))
+    reference = each_generator(
+        lambda: plain.Zelvane_Simulator(*SIMULATOR, rng=lambda: Zelvane.random))
     """)
 
 
