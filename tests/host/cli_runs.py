@@ -3,11 +3,11 @@ module there binds the stand-in as its host, whatever this process holds."""
 import csv
 import os
 import re
-import shlex
-import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+from support.privileges import without_override
 
 ROOT = Path(__file__).resolve().parents[2]
 HOST = ROOT / "host"
@@ -57,15 +57,3 @@ def has_entry_point(name):
             p for p in (str(BUILD), str(HOST), os.environ.get("PYTHONPATH")) if p)),
         capture_output=True, text=True)
     return probe.stdout.strip() == "True"
-
-
-def without_override(argv):
-    """`argv` run so that file permissions hold for it: as root, through
-    capsh with root's override of them dropped."""
-    if os.geteuid() != 0:
-        return list(map(str, argv))
-    capsh = shutil.which("capsh")
-    if capsh is None:
-        raise AssertionError("capsh is missing: install libcap2-bin (scripts/test.sh does)")
-    return [capsh, "--drop=cap_dac_override,cap_dac_read_search", "--", "-c",
-            shlex.join(["exec", *map(str, argv)])]

@@ -4,10 +4,15 @@ leaves the old content, and a finished one keeps what the file was."""
 import errno
 import os
 import stat
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
+from paths import MODULE_PATH
 from support import plain_installer
+from support.privileges import without_override
 from support.files import Wrapper, opened_as
 from installer_support import INSERTIONS, printed
 
@@ -78,12 +83,22 @@ def test_link_stays_a_link_to_the_rewritten_file(installer, original, tmp_path):
     assert os.listdir(link.parent) == ["index.html"]
 
 
-@pytest.mark.skipif(getattr(os, "geteuid", lambda: 0)() == 0,
-                    reason="permission bits do not stop the superuser")
-def test_read_only_file_is_not_replaced(installer, original):
+def test_read_only_file_is_not_replaced(original):
+    """Run where permissions hold (as root, with root's override dropped):
+    the rewrite is refused and the page keeps its bytes."""
     os.chmod(original, 0o444)
-    out = printed(installer.add_code_after_line, str(original), "\nK\n", "A")
-    assert out == [f"An error occurred: [Errno 13] Permission denied: '{original}'"]
+    code = textwrap.dedent(f"""
+        import contextlib, io, sys
+        sys.path[:0] = {MODULE_PATH!r}
+        with contextlib.redirect_stdout(io.StringIO()):
+            import Add_strategy_Zelvane
+        Add_strategy_Zelvane.add_code_after_line({str(original)!r}, "\\nK\\n", "A")
+    """)
+    done = subprocess.run(without_override([sys.executable, "-c", code]),
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        f"An error occurred: [Errno 13] Permission denied: '{original}'"]
     assert original.read_bytes() == ORIGINAL
 
 
