@@ -8,7 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
 ensure_venv
-ensure_capsh
 ensure_debian_tool clang++ clang
 BUILD_DIR="${ZELVANE_CLANG_BUILD_DIR:-build-clang}"
 CXX=clang++ build_modules "$BUILD_DIR"

@@ -63,26 +63,6 @@ ensure_browser() {
   rm -f "$log"
 }
 
-# capsh (Debian's libcap2-bin) lets the suite, run as root, drop root's
-# override of file permissions, so that the tests of read-only files run
-# for real. Installed only when missing.
-ensure_capsh() {
-  if command -v capsh >/dev/null || [ "$(id -u)" -ne 0 ]; then return; fi
-  if ! command -v apt-get >/dev/null; then
-    echo "capsh is missing and cannot be installed without apt-get;" \
-      "the read-only install tests will fail" >&2
-    return
-  fi
-  local log
-  log="$(mktemp)"
-  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends libcap2-bin; } >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "installing libcap2-bin failed; the read-only install tests will fail" >&2
-  fi
-  rm -f "$log"
-}
-
 # A Debian package's command, installed through root's apt-get when missing.
 ensure_debian_tool() {
   local command="$1"; shift

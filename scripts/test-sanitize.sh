@@ -17,7 +17,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
 ensure_venv
-ensure_capsh
 BUILD_DIR="${ZELVANE_ASAN_BUILD_DIR:-build-asan}"
 build_modules "$BUILD_DIR" -DZELVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

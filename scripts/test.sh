@@ -6,6 +6,5 @@ cd "$(dirname "$0")/.."
 source scripts/env.sh
 ensure_venv
 ensure_browser
-ensure_capsh
 build_modules build
 "$VENV/bin/python" -m pytest -q tests "$@"

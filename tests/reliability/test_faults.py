@@ -22,6 +22,7 @@ import live_table
 from support.live import FakeOs
 from entry_points import INSTALLER_OPERATIONS
 from support import plain_installer as model
+from support.privileges import override_dropped
 
 PAGE = ("<div id='menu'>\n<option value=\"Amberline\">Amberline</option> \n</div>\n"
         "function f() {\n  if (a) {\n    x;\n  } else {\n    y;\n  }\n}\n") * 40
@@ -162,28 +163,20 @@ def fill(folder):
 
 @pytest.fixture
 def read_only_folder(tmp_path):
-    """A folder holding the page and the form data that cannot be written: a
-    read-only tmpfs for the superuser, whom permission bits do not stop;
-    else the bits."""
+    """A folder holding the page and the form data that cannot be written:
+    read-only permission bits, which hold for the test because root's
+    override of them is dropped while it runs."""
     folder = tmp_path / "read-only"
     folder.mkdir()
-    if os.geteuid() != 0:
-        fill(folder)
-        paths = [folder / "index.html", folder / "Orvane_Roulette" / "form_data.txt",
-                 folder / "Orvane_Roulette", folder]
-        for path in paths:
-            path.chmod(0o555 if path.is_dir() else 0o444)
+    fill(folder)
+    paths = [folder / "index.html", folder / "Orvane_Roulette" / "form_data.txt",
+             folder / "Orvane_Roulette", folder]
+    for path in paths:
+        path.chmod(0o555 if path.is_dir() else 0o444)
+    with override_dropped():
         yield folder
-        for path in reversed(paths):
-            path.chmod(0o755 if path.is_dir() else 0o644)
-        return
-    mount_tmpfs(folder, "size=1m")
-    try:
-        fill(folder)
-        subprocess.run(["mount", "-o", "remount,ro", str(folder)], check=True)
-        yield folder
-    finally:
-        subprocess.run(["umount", "-l", str(folder)], capture_output=True)
+    for path in reversed(paths):
+        path.chmod(0o755 if path.is_dir() else 0o644)
 
 
 @pytest.mark.parametrize("operation", INSTALLER_OPERATIONS)
