@@ -26,12 +26,14 @@ def outcome(fn):
 
 def both(setup, native, reference):
     seen = []
-    module = vars(Zelvane)
-    as_loaded = dict(module)
+    # Each run from the same dictionaries, laid out afresh: a key added and
+    # taken out again by the first run leaves its slot behind, and the
+    # probe order of the next would differ.
+    laid_out = [(d, dict(d)) for d in (vars(Zelvane), vars(random), vars(random._inst))]
     for run in (native, reference):
-        # Each run from the same module dictionary, laid out afresh.
-        module.clear()
-        module.update(as_loaded)
+        for d, as_loaded in laid_out:
+            d.clear()
+            d.update(as_loaded)
         random.seed(11)
         observe = setup()
         got = outcome(run)
