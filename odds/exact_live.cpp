@@ -43,17 +43,28 @@ struct InnerGraph {
   std::int64_t raise_step = 0;  // gcd of the raises; 0 when there are none
 };
 
-// Values of a state in its tier, each a + c X in the entry's values X; the
-// spins' second moment also reads the entry's mean spins, through e.
-enum Quantity : std::size_t { kWon, kLost, kLimit, kTied, kSpins, kProfit, kProfit2, kSpins2, kQ };
+// Values of a state in its tier, each a + c X in the entry's values X: the
+// chances of the four ends, the spins' mean, the profit's first two
+// moments and the spins' second moment, then c, then e, the coefficient of
+// the entry's mean spins in the second moment.
+enum Quantity : std::size_t {
+  kWon,
+  kLost,
+  kLimit,
+  kTied,
+  kSpins,
+  kProfit,
+  kProfit2,
+  kSpins2,
+  kEntry,
+  kEntrySpins,
+  kQ
+};
 static_assert(kWon == static_cast<std::size_t>(Outcome::won) &&
               kLost == static_cast<std::size_t>(Outcome::lost) &&
               kLimit == static_cast<std::size_t>(Outcome::table_limit) &&
               kTied == static_cast<std::size_t>(Outcome::tied));
-struct Value {
-  std::array<double, kQ> a;
-  double c, e;
-};
+using Value = std::array<double, kQ>;
 
 struct Key {
   NodeIndex node;
@@ -78,9 +89,25 @@ std::array<double, kMoves> move_chances(const LiveModel::Node& n) {
           (static_cast<int>(kPockets) - n.covered) / pockets};
 }
 
+// Tiers from `initial` up to `top` on the grid of the raises, and whether
+// so many times `playing` inner states stay within `budget`, into `size`.
+std::uint64_t tier_count(std::int64_t initial, std::int64_t top, std::int64_t raise_step) {
+  return static_cast<std::uint64_t>((top - initial) / (raise_step ? raise_step : 1)) + 1;
+}
+bool within_budget(std::uint64_t tiers, std::uint64_t playing, std::uint64_t budget,
+                   std::uint64_t& size) {
+  if (playing <= budget && tiers <= budget / playing) return true;
+  size = tiers * playing;
+  return false;
+}
+
 // Every (d, node) the run can reach inside a tier whose best balance is
-// `top`, the highest a tier can have; the lower tiers cut it further.
-Refusal build_inner(LiveModel& model, std::int64_t top, InnerGraph& g, std::uint64_t& size) {
+// `top`, the highest a tier can have; the lower tiers cut it further. The
+// tiers only grow in number as raises are found and the states as they are
+// reached, so a chain beyond the budget is refused as soon as its part
+// found so far is.
+Refusal build_inner(LiveModel& model, std::int64_t initial, std::int64_t top, std::uint64_t budget,
+                    const std::function<bool()>& interrupted, InnerGraph& g, std::uint64_t& size) {
   std::vector<Key> keys{{model.start_node(), 0}};
   std::vector<std::array<Move, kMoves>> moves;
   std::unordered_map<Key, std::int64_t, KeyHash> index{{keys[0], 0}};
@@ -126,6 +153,9 @@ Refusal build_inner(LiveModel& model, std::int64_t top, InnerGraph& g, std::uint
       }
       move = {at->second, chance};
     }
+    if (!within_budget(tier_count(initial, top, g.raise_step), g.playing, budget, size))
+      return Refusal::budget;
+    if (i % (std::size_t{1} << 16) == 0 && i && interrupted()) return Refusal::interrupted;
   }
 
   // The sweep order; every inner move must go forward in it.
@@ -167,37 +197,6 @@ Refusal build_inner(LiveModel& model, std::int64_t top, InnerGraph& g, std::uint
   return Refusal::none;
 }
 
-// A run that stops at (d, node) of the tier `best`: its label as the
-// report gives it, and its profit in cents.
-struct Stop {
-  std::size_t outcome;
-  double profit;
-};
-Stop stop_at(const LiveModel& model, std::int64_t best, std::int64_t d, NodeIndex node) {
-  const LiveModel::Node& n = model.node(node);
-  const std::int64_t balance = best - d;
-  // Below the best balance, so never at the goal.
-  std::size_t outcome = kTied;
-  if (balance < n.floor_at && balance != model.initial_cents()) {
-    outcome = kLost;
-  } else if (!n.within_limit) {
-    outcome = kLimit;
-  }
-  return {outcome, static_cast<double>(balance - model.initial_cents())};
-}
-
-void add_stop(Value& v, double p, const Stop& s) {
-  v.a[s.outcome] += p;
-  v.a[kProfit] += p * s.profit;
-  v.a[kProfit2] += p * s.profit * s.profit;
-}
-
-// A successor whose values are known numbers (a higher tier's entry).
-void add_known(Value& v, double p, const std::array<double, kQ>& x) {
-  for (std::size_t q = 0; q < kSpins2; ++q) v.a[q] += p * x[q];
-  v.a[kSpins2] += p * (2 * x[kSpins] + x[kSpins2]);
-}
-
 class Bits {
  public:
   explicit Bits(std::size_t n) : words_((n + 63) / 64, 0) {}
@@ -224,16 +223,11 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
   const std::int64_t top = model.goal_line() - 1;  // the highest best balance that plays
 
   InnerGraph g;
-  answer.refusal = build_inner(model, top, g, answer.size);
+  answer.refusal = build_inner(model, initial, top, budget, interrupted, g, answer.size);
   if (answer.refusal != Refusal::none) return answer;
   const std::int64_t step = g.raise_step ? g.raise_step : 1;
-  const auto tiers = static_cast<std::uint64_t>((top - initial) / step) + 1;
+  const std::uint64_t tiers = tier_count(initial, top, g.raise_step);
   f.inner_states = g.playing;
-  if (g.playing > budget || tiers > budget / g.playing) {
-    answer.refusal = Refusal::budget;
-    answer.size = tiers * g.playing;
-    return answer;
-  }
   const std::size_t n = g.d.size();
   // The caller is asked every few million states.
   auto checked = [&](std::uint64_t& work, std::size_t done) {
@@ -278,61 +272,93 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
   }
   f.tiers = reached.size();
 
-  // Values, tiers downward.
-  std::vector<std::array<double, kQ>> entry(tiers);
-  std::vector<Value> value(n);
+  // Values, tiers downward. The inner moves in arrays of their own, three
+  // per state, a move that is not an inner one going to a last state that
+  // stays 0 with chance 0; the raises, rarer, beside them.
+  struct Raise {
+    double chance;
+    std::int64_t u;
+  };
+  std::vector<std::array<std::uint32_t, kMoves>> to(n);
+  std::vector<std::array<double, kMoves>> chance(n);
+  std::vector<std::uint32_t> raises_from(n + 1, 0);
+  std::vector<Raise> raises;
+  std::vector<std::int64_t> floor_at(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    floor_at[i] = model.node(g.node[i]).floor_at;
+    for (std::size_t m = 0; m < kMoves; ++m) {
+      const Move& move = g.moves[i][m];
+      const bool inner = move.chance != 0 && move.to >= 0;
+      to[i][m] = inner ? static_cast<std::uint32_t>(move.to) : static_cast<std::uint32_t>(n);
+      chance[i][m] = inner ? move.chance : 0.0;
+      if (move.chance != 0 && move.to < 0) raises.push_back({move.chance, raise_of(move.to)});
+    }
+    raises_from[i + 1] = static_cast<std::uint32_t>(raises.size());
+  }
+  std::vector<Value> entry(tiers);
+  std::vector<Value> value(n + 1, Value{});
   for (std::size_t t = tiers; t-- > 0;) {
     if (slot[t] < 0) continue;
     const Bits& bits = reached[static_cast<std::size_t>(slot[t])];
     const std::int64_t best = initial + static_cast<std::int64_t>(t) * step;
+    // Successors come later in the order: each is done before the states
+    // that lead to it.
     for (std::size_t i = n; i-- > 0;) {
-      if (!bits.test(i) || g.plays_from[i] > best) continue;
-      Value v{};
-      v.a[kSpins] = 1;
-      v.a[kSpins2] = 1;
-      for (const Move& m : g.moves[i]) {
-        const double p = m.chance;
-        if (p == 0) continue;
-        if (m.to >= 0) {
-          const auto j = static_cast<std::size_t>(m.to);
-          if (g.plays_from[j] > best) {
-            add_stop(v, p, stop_at(model, best, g.d[j], g.node[j]));
-            continue;
-          }
-          const Value& w = value[j];
-          for (std::size_t q = 0; q < kSpins2; ++q) v.a[q] += p * w.a[q];
-          v.a[kSpins2] += p * (2 * w.a[kSpins] + w.a[kSpins2]);
-          v.c += p * w.c;
-          v.e += p * (2 * w.c + w.e);
-          continue;
-        }
-        const std::int64_t u = raise_of(m.to);
+      if (!bits.test(i)) continue;
+      Value& v = value[i];
+      if (g.plays_from[i] > best) {
+        // A stop, below the best balance, so never at the goal.
+        const std::int64_t balance = best - g.d[i];
+        const bool lost = balance < floor_at[i] && balance != initial;
+        const std::size_t outcome = lost ? kLost : g.plays_from[i] == kNever ? kLimit : kTied;
+        const auto profit = static_cast<double>(balance - initial);
+        v = Value{};
+        v[outcome] = 1;
+        v[kProfit] = profit;
+        v[kProfit2] = profit * profit;
+        continue;
+      }
+      Value sum{};
+      sum[kSpins] = 1;
+      sum[kSpins2] = 1;
+      for (std::size_t m = 0; m < kMoves; ++m) {
+        const double p = chance[i][m];
+        const Value& w = value[to[i][m]];
+        for (std::size_t q = 0; q < kQ; ++q) sum[q] += p * w[q];
+        sum[kSpins2] += 2 * p * w[kSpins];
+        sum[kEntrySpins] += 2 * p * w[kEntry];
+      }
+      for (std::uint32_t r = raises_from[i]; r < raises_from[i + 1]; ++r) {
+        const double p = raises[r].chance;
+        const std::int64_t u = raises[r].u;
         if (u == 0) {
-          v.c += p;
-          v.e += 2 * p;
+          sum[kEntry] += p;
+          sum[kEntrySpins] += 2 * p;
         } else if (best + u > top) {
-          v.a[kWon] += p;
-          const double profit = static_cast<double>(best + u - initial);
-          v.a[kProfit] += p * profit;
-          v.a[kProfit2] += p * profit * profit;
+          sum[kWon] += p;
+          const auto profit = static_cast<double>(best + u - initial);
+          sum[kProfit] += p * profit;
+          sum[kProfit2] += p * profit * profit;
         } else {
-          add_known(v, p, entry[tier_of(best + u)]);
+          const Value& x = entry[tier_of(best + u)];
+          for (std::size_t q = 0; q < kEntry; ++q) sum[q] += p * x[q];
+          sum[kSpins2] += 2 * p * x[kSpins];
         }
       }
-      value[i] = v;
+      v = sum;
     }
     // The entry is state 0, first in the order: the least stake, d = 0.
     const Value& v = value[0];
-    std::array<double, kQ>& x = entry[t];
-    const double stay = 1 - v.c;
-    for (std::size_t q = 0; q < kSpins2; ++q) x[q] = v.a[q] / stay;
-    x[kSpins2] = (v.a[kSpins2] + v.e * x[kSpins]) / stay;
+    Value& x = entry[t];
+    const double stay = 1 - v[kEntry];
+    for (std::size_t q = 0; q < kSpins2; ++q) x[q] = v[q] / stay;
+    x[kSpins2] = (v[kSpins2] + v[kEntrySpins] * x[kSpins]) / stay;
     if (checked(work, n)) {
       answer.refusal = Refusal::interrupted;
       return answer;
     }
   }
-  const std::array<double, kQ>& x = entry[0];
+  const Value& x = entry[0];
   for (std::size_t o = 0; o < 4; ++o) f.chance[o] = x[o];
   f.spins_mean = x[kSpins];
   f.spins_sd = std::sqrt(std::max(0.0, x[kSpins2] - x[kSpins] * x[kSpins]));

@@ -47,11 +47,13 @@ struct ExactFigures {
 
 struct ExactAnswer {
   Refusal refusal = Refusal::none;
-  std::uint64_t size = 0;  // what passed its bound: tiers x inner states, inner states, nodes
+  std::uint64_t size =
+      0;  // what passed its bound: tiers x inner states (so far), inner states, nodes
   ExactFigures figures{};
 };
 
-// `budget` bounds tiers x inner states, checked before any tier is solved.
+// `budget` bounds tiers x inner states, checked as the inner graph is
+// built, before any tier is solved.
 // `interrupted` is asked now and then; true stops the solve.
 ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
                         const std::function<bool()>& interrupted);

@@ -286,7 +286,8 @@ void refuse(PyObject* module, const ExactAnswer& answer, std::uint64_t budget) {
   const auto size = static_cast<unsigned long long>(answer.size);
   switch (answer.refusal) {
     case Refusal::budget:
-      PyErr_Format(type, "the exact chain would take %llu tier states, beyond the budget of %llu",
+      PyErr_Format(type,
+                   "the exact chain would take %llu tier states or more, beyond the budget of %llu",
                    size, static_cast<unsigned long long>(budget));
       return;
     case Refusal::inner_states:
