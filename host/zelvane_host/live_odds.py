@@ -8,10 +8,11 @@ from dataclasses import dataclass
 
 from . import intervals, modules
 
-# Runs per native call: one stream of the wheel each. The progress bar moves
-# and the interpreter answers signals between calls, and the result depends
-# on the seed and the number of runs only, however many threads play them.
-CHUNK = 1 << 16
+# Runs per native call: one stream of the wheel each, few enough that 10**6
+# runs share out evenly over many cores. The progress bar moves and the
+# interpreter answers signals between calls, and the result depends on the
+# seed and the number of runs only, however many threads play them.
+CHUNK = 1 << 14
 
 
 @dataclass(frozen=True)
