@@ -297,6 +297,10 @@ def _main(argv, out):
                             if isinstance(error, kind))
         print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
                           error=error), file=sys.stderr)
+        # What was done about the failure on the way out, for instance where
+        # a file that could not be put back was kept.
+        for note in getattr(error, "__notes__", ()):
+            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
         return status
 
 
