@@ -116,8 +116,9 @@ if [ ! -s "$run/best.png" ]; then
 fi
 # A failure that is not the user's settings: one line, or with
 # ZELVANE_DEBUG its traceback.
-if (cd "$run" && ZELVANE_DEBUG=1 "$work/user/bin/zelvane" reconcile --runs 1 \
-    --data-dir a-file/data) >/dev/null 2>"$run/debug.err" \
+if (cd "$run" && env -u PYTHONPATH -u ZELVANE_BUILD_DIR ZELVANE_DEBUG=1 \
+    "$work/user/bin/zelvane" reconcile --runs 1 --data-dir a-file/data) \
+    >/dev/null 2>"$run/debug.err" \
     || ! grep -q '^Traceback (most recent call last):' "$run/debug.err"; then
   echo "installed zelvane with ZELVANE_DEBUG=1 showed no traceback:" >&2
   cat "$run/debug.err" >&2
