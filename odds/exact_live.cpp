@@ -35,7 +35,9 @@ struct Move {
 struct InnerGraph {
   std::vector<std::int64_t> d;
   // Least best balance at which the state plays: the node's floor plus d,
-  // or kNever at a node beyond the table limit.
+  // or kNever at a node beyond the table limit. (The loop's third test,
+  // the goal, holds in every tier: a tier's balances are at most its best
+  // balance, which is below the goal.)
   std::vector<std::int64_t> plays_from;
   std::vector<NodeIndex> node;
   std::vector<std::array<Move, kMoves>> moves;
@@ -89,11 +91,12 @@ std::array<double, kMoves> move_chances(const LiveModel::Node& n) {
           (static_cast<int>(kPockets) - n.covered) / pockets};
 }
 
-// Tiers from `initial` up to `top` on the grid of the raises, and whether
-// so many times `playing` inner states stay within `budget`, into `size`.
+// Tiers from `initial` up to `top` on the grid of the raises.
 std::uint64_t tier_count(std::int64_t initial, std::int64_t top, std::int64_t raise_step) {
   return static_cast<std::uint64_t>((top - initial) / (raise_step ? raise_step : 1)) + 1;
 }
+// Whether `tiers` times `playing` inner states stay within `budget`; if
+// not, their product goes into `size`.
 bool within_budget(std::uint64_t tiers, std::uint64_t playing, std::uint64_t budget,
                    std::uint64_t& size) {
   if (playing <= budget && tiers <= budget / playing) return true;
@@ -283,9 +286,7 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
   std::vector<std::array<double, kMoves>> chance(n);
   std::vector<std::uint32_t> raises_from(n + 1, 0);
   std::vector<Raise> raises;
-  std::vector<std::int64_t> floor_at(n);
   for (std::size_t i = 0; i < n; ++i) {
-    floor_at[i] = model.node(g.node[i]).floor_at;
     for (std::size_t m = 0; m < kMoves; ++m) {
       const Move& move = g.moves[i][m];
       const bool inner = move.chance != 0 && move.to >= 0;
@@ -307,10 +308,10 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
       if (!bits.test(i)) continue;
       Value& v = value[i];
       if (g.plays_from[i] > best) {
-        // A stop, below the best balance, so never at the goal.
+        // A stop, labelled by the model's own rules.
         const std::int64_t balance = best - g.d[i];
-        const bool lost = balance < floor_at[i] && balance != initial;
-        const std::size_t outcome = lost ? kLost : g.plays_from[i] == kNever ? kLimit : kTied;
+        const LiveModel::State at{balance, best, 0, g.node[i], {}, {}};
+        const auto outcome = static_cast<std::size_t>(model.outcome(at));
         const auto profit = static_cast<double>(balance - initial);
         v = Value{};
         v[outcome] = 1;
