@@ -33,8 +33,8 @@ enum class Refusal : std::uint8_t {
 };
 
 // Inner states (d, node) a solve may hold, whatever the budget: their
-// graph takes some hundred bytes each.
-inline constexpr std::uint64_t kMostInnerStates = std::uint64_t{1} << 22;
+// graph and values take some two hundred bytes each.
+inline constexpr std::uint64_t kMostInnerStates = std::uint64_t{1} << 20;
 
 struct ExactFigures {
   double chance[4];  // by Outcome: won, lost, table_limit, tied

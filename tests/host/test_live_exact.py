@@ -76,13 +76,19 @@ def test_figures_agree_with_seeded_runs(settings):
 def test_a_chain_beyond_the_budget_is_refused_saying_so():
     model = odds.load()
     settings = (1, 1000, 100, 500, 1, 30, 25)
-    with pytest.raises(model.ExactRefused, match="beyond the budget of 100000"):
+    with pytest.raises(model.ExactRefused, match="or more, beyond the budget of 100000$"):
         exact(settings, budget=100_000)
-    # Every cent a best balance: a billion states, refused before any is solved.
-    with pytest.raises(model.ExactRefused, match="budget"):
-        exact((1.005, 1000, 100, 500, 1, 30, 25))
     assert issubclass(model.ExactRefused, ValueError)
     assert exact(settings, budget=10**9) == exact(settings)
+
+
+@pytest.mark.parametrize("settings", [
+    pytest.param((1.005, 1000, 100, 500, 1, 30, 25), id="rounding acting: every cent a tier"),
+    pytest.param((0.003, 100, 10, 50, 3, 30, 100), id="a base unit under half a cent"),
+])
+def test_a_billion_states_are_refused_by_the_default_budget(settings):
+    with pytest.raises(odds.load().ExactRefused, match="beyond the budget"):
+        exact(settings)
 
 
 @pytest.mark.parametrize("settings, error, text", [
