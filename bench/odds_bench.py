@@ -75,6 +75,13 @@ def ms(seconds):
     return f"{1e3 * seconds:.2f} ms"
 
 
+def load_file(name, path):
+    where = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
+    return module
+
+
 def chain_before():
     """The exact_odds module as it was before, or None without git."""
     try:
@@ -85,10 +92,7 @@ def chain_before():
         return None
     path = Path(tempfile.mkdtemp()) / "exact_odds_before.py"
     path.write_text(source)
-    spec = importlib.util.spec_from_file_location("exact_odds_before", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_file("exact_odds_before", path)
 
 
 def chain_small():
@@ -163,10 +167,7 @@ def numba_runs():
         import numba  # noqa: F401
     except ImportError:
         return None
-    spec = importlib.util.spec_from_file_location("live_numba", ROOT / "bench" / "live_numba.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_file("live_numba", ROOT / "bench" / "live_numba.py")
 
 
 def threads(quick):
@@ -183,8 +184,9 @@ def threads(quick):
         low, mid, odds = timed(lambda: live_odds.live_odds(*THREADED, runs=RUNS, seed=1,
                                                            threads=n), repeat=repeat)
         one = one or low
-        line = (f"  {n:>2} threads: min {low:.3f} s, median {mid:.3f} s, {one / low:.1f}x "
-                f"of one thread, P(goal) {odds.goal.value:.4f}")
+        threads_ = f"{n} thread" + ("s" if n > 1 else "")
+        line = (f"  {threads_:>10}: min {low:.3f} s, median {mid:.3f} s, {one / low:.1f}x of one "
+                f"thread, P(goal) {odds.goal.value:.4f}")
         if anchor:
             nb_low, nb_mid, nb = timed(anchor.runs, tables, RUNS, 1, n, repeat=repeat)
             line += (f"; numba prange min {nb_low:.3f} s, median {nb_mid:.3f} s, "
