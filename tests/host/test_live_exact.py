@@ -3,6 +3,7 @@ whole-chain solve of the transcribed rules, and against seeded runs of the
 native model; its refusals; and the runs' independence of the threads that
 play them."""
 import re
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -145,3 +146,11 @@ def test_a_long_call_without_the_lock_still_answers_an_interrupt(call):
     assert ended == "interrupted" and after < 10
     # Another thread ran while the call did.
     assert ticks == 20
+
+
+def test_solves_on_many_threads_at_once_give_the_figures_of_one():
+    settings = [(1, 200, 50, 100, corners, coverage, 100) for corners in (1, 2, 3)
+                for coverage in (26, 28, 30)]
+    alone = [exact(s) for s in settings]
+    with ThreadPoolExecutor(max_workers=len(settings)) as pool:
+        assert list(pool.map(exact, settings * 3)) == alone * 3
