@@ -95,12 +95,18 @@ std::array<double, kMoves> move_chances(const LiveModel::Node& n) {
 std::uint64_t tier_count(std::int64_t initial, std::int64_t top, std::int64_t raise_step) {
   return static_cast<std::uint64_t>((top - initial) / (raise_step ? raise_step : 1)) + 1;
 }
-// Whether `tiers` times `playing` inner states stay within `budget`; if
-// not, their product goes into `size`.
+// What a tier costs beside its inner states, in inner states: its entry's
+// values and its pass over the graph, so that a chain of many tiers with
+// few states each is bounded too.
+constexpr std::uint64_t kTierCost = 16;
+
+// Whether `tiers` times their cost with `playing` inner states stays
+// within `budget`; if not, that product goes into `size`.
 bool within_budget(std::uint64_t tiers, std::uint64_t playing, std::uint64_t budget,
                    std::uint64_t& size) {
-  if (playing <= budget && tiers <= budget / playing) return true;
-  size = tiers * playing;
+  const std::uint64_t per_tier = playing + kTierCost;
+  if (per_tier <= budget && tiers <= budget / per_tier) return true;
+  size = tiers * per_tier;
   return false;
 }
 

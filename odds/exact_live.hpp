@@ -25,7 +25,7 @@ namespace zelvane::odds {
 // Why a chain was not solved.
 enum class Refusal : std::uint8_t {
   none,
-  budget,        // tiers x inner states beyond the budget
+  budget,        // tiers x (inner states + a tier's cost) beyond the budget
   inner_states,  // the inner graph alone beyond kMostInnerStates
   nodes,         // more stakes than the model holds
   stake_stays,   // a hit leaves the stake as it was: the base unit is too small
@@ -52,8 +52,8 @@ struct ExactAnswer {
   ExactFigures figures{};
 };
 
-// `budget` bounds tiers x inner states, checked as the inner graph is
-// built, before any tier is solved.
+// `budget` bounds tiers x (inner states + a tier's own cost), checked as
+// the inner graph is built, before any tier is solved.
 // `interrupted` is asked now and then; true stops the solve.
 ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
                         const std::function<bool()>& interrupted);
