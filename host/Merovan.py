@@ -1,7 +1,7 @@
 """The host's main module, as the strategy module imports it: every call
 goes to the open table of the host stand-in (zelvane_host)."""
-from zelvane_host.session import current
-from zelvane_host.session import format_time  # noqa: F401  (a host operation)
+from zelvane_host.services.session import current
+from zelvane_host.services.session import format_time  # noqa: F401  (a host operation)
 
 
 def is_light(casino, table):

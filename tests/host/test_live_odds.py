@@ -9,11 +9,11 @@ import re
 import pytest
 
 import live_money
-from zelvane_host import live_odds as odds
-from zelvane_host.clock import VirtualClock, as_time_module
-from zelvane_host.money import to_money
-from zelvane_host.session import close_session, open_session
-from zelvane_host.table import TableSettings
+from zelvane_host.analysis import live_odds as odds
+from zelvane_host.services.clock import VirtualClock, as_time_module
+from zelvane_host.table.money import to_money
+from zelvane_host.services.session import close_session, open_session
+from zelvane_host.table.table import TableSettings
 
 POCKETS = 37
 # (base_unit, bankroll, goal, max_loss) as the command line passes them

@@ -4,12 +4,12 @@ import os
 from dataclasses import dataclass, field
 from datetime import datetime
 
-from . import chips
+from ..table import chips
 from .clock import VirtualClock
 from .graph import BalanceGraph
 from .mail import SmtpSettings, compose, deliver
 from .records import Records
-from .table import Table, TableSettings
+from ..table.table import Table, TableSettings
 
 _current = None
 

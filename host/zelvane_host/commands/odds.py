@@ -5,13 +5,14 @@ import os
 import random
 import textwrap
 
-from . import intervals, modules
-from .estimates import LONG, RUNS, allowed, counted
-from .exact_odds import ChainTooLarge, simulator_odds
-from .live_odds import live_odds
-from .live_odds import load as load_live_model
-from .progress import Progress
-from .wording import amount, count
+from ..analysis import intervals
+from ..utils import modules
+from ..analysis.estimates import LONG, RUNS, allowed, counted
+from ..analysis.exact_odds import ChainTooLarge, simulator_odds
+from ..analysis.live_odds import live_odds
+from ..analysis.live_odds import load as load_live_model
+from ..utils.progress import Progress
+from ..utils.wording import amount, count
 
 CORNER_OF_STRAIGHT = 4  # a corner's table maximum, in straight-up maxima
 LIVE_RUNS = 10**6

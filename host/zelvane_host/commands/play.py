@@ -5,18 +5,18 @@ import os
 import random
 from decimal import Decimal
 
-from . import modules
-from .clock import RealClock, VirtualClock, as_time_module
-from .graph import PlotNotes
-from .mail import SmtpSettings
-from .money import to_money
-from .progress import Progress
-from .reconcile import by_cause, reconcile
-from .session import close_session, open_session
-from .table import TableSettings
-from .stops import Figures, first_stop
-from .transcript import Transcript
-from .wording import amount, count
+from ..utils import modules
+from ..services.clock import RealClock, VirtualClock, as_time_module
+from ..services.graph import PlotNotes
+from ..services.mail import SmtpSettings
+from ..table.money import to_money
+from ..utils.progress import Progress
+from ..analysis.differences import by_cause, reconcile
+from ..services.session import close_session, open_session
+from ..table.table import TableSettings
+from ..analysis.stops import Figures, first_stop
+from ..services.transcript import Transcript
+from ..utils.wording import amount, count
 
 FROM_VERSION = "stand-in"
 # What a run's record keeps of its settings.

@@ -5,9 +5,9 @@ import itertools
 import tempfile
 from decimal import Decimal
 
-from .progress import Progress
-from .reconcile import by_cause
-from .wording import amount, count
+from ..utils.progress import Progress
+from ..analysis.differences import by_cause
+from ..utils.wording import amount, count
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -28,7 +28,7 @@ def run_settings(n):
 
 
 def sweep(runs, data_dir):
-    from .cli import build_parser
+    from ..cli.main import build_parser
     from .play import play
     parser = build_parser()
     results = []

@@ -4,11 +4,12 @@ import contextlib
 import random
 import tempfile
 
-from . import live_odds, modules
-from .progress import Progress
-from .session import close_session, open_session
-from .table import TableSettings
-from .wording import amount, count
+from . import live_odds
+from ..utils import modules
+from ..utils.progress import Progress
+from ..services.session import close_session, open_session
+from ..table.table import TableSettings
+from ..utils.wording import amount, count
 
 RUNS = 1000            # simulated runs per estimate, as the module makes them
 STAKE_AT_REST = 20     # base units staked by a simulated run before any loss
@@ -101,7 +102,7 @@ def best_unit(args, out):
     if not estimated:
         print(f"  no base unit was estimated: each is more than the goal, the bankroll "
               f"or the max loss", file=out)
-    from . import odds
+    from ..commands import odds
     print("", file=out)
     candidates = list(settings.base_units)
     _, exact = odds.best_unit_table(args, candidates, each, out)

@@ -10,7 +10,7 @@ import sys
 import tempfile
 from dataclasses import dataclass
 
-from . import modules
+from ..utils import modules
 
 PAGE_FILES = ("index.html", "scripts.js")
 

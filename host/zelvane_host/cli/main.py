@@ -8,8 +8,9 @@ import os
 import sys
 from dataclasses import dataclass
 
-from . import checks, modules
-from . import settings as s
+from . import checks
+from ..utils import modules
+from . import argument_types as s
 
 PROG = "zelvane"
 # Exit status of a command whose output pipe was closed, as for a tool that
@@ -170,32 +171,32 @@ def install_options(install):
 # What each command runs: (args, out) -> exit status (None: 0).
 
 def run_play(args, out):
-    from .play import play
+    from ..commands.play import play
     play(args, out)
 
 
 def run_estimate(args, out):
-    from .estimates import estimate
+    from ..analysis.estimates import estimate
     estimate(args, out)
 
 
 def run_best_unit(args, out):
-    from .estimates import best_unit
+    from ..analysis.estimates import best_unit
     best_unit(args, out)
 
 
 def run_odds(args, out):
-    from .odds import odds
+    from ..commands.odds import odds
     odds(args, out)
 
 
 def run_reconcile(args, out):
-    from . import sweep
+    from ..commands import reconcile as sweep
     return 0 if sweep.main(args, out) else 1
 
 
 def run_install(args, out):
-    from .install import InstallFailed, install
+    from ..commands.install import InstallFailed, install
     directory = os.path.abspath(args.dir)
     try:
         added = install(directory)

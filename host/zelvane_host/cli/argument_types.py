@@ -5,7 +5,7 @@ import os
 from decimal import Decimal, InvalidOperation
 from email.utils import parseaddr
 
-from .money import to_number
+from ..table.money import to_number
 
 LARGEST = Decimal("1e9")
 
