@@ -1,30 +1,20 @@
 """The command line of the host stand-in: one row of COMMANDS per
-subcommand (its options and what it runs). Bad settings end a command with
-exit status 2 and a message naming the setting, in that command's usage;
-other failures with status 1; a closed output pipe quietly; never a
-traceback (unless ZELVANE_DEBUG is set)."""
+subcommand (its settings, whose fields are its options, and what it runs).
+Bad settings end a command with a message naming the setting, in that
+command's usage; other failures with a message of one line; a closed output
+pipe quietly; never a traceback (unless ZELVANE_DEBUG is set)."""
 import argparse
 import os
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
-from . import checks
+from ..commands import best_unit, estimate, install, odds, play, reconcile
 from ..utils import modules
-from . import argument_types as s
+from . import checks
+from .options import Store, add_options, settings_of
+from .status import ExitStatus
 
 PROG = "zelvane"
-# Exit status of a command whose output pipe was closed, as for a tool that
-# the pipe's signal ended (128 + SIGPIPE).
-CLOSED_PIPE = 141
-
-
-class Store(argparse.Action):
-    """argparse's plain store, also noting that the user gave the option, so
-    that a message can tell a typed value from a default."""
-
-    def __call__(self, parser, namespace, values, option_string=None):
-        setattr(namespace, self.dest, values)
-        namespace.given = getattr(namespace, "given", frozenset()) | {self.dest}
 
 
 class Parser(argparse.ArgumentParser):
@@ -33,186 +23,14 @@ class Parser(argparse.ArgumentParser):
         self.register("action", None, Store)
         self.register("action", "store", Store)
 
-
-# Options shared by several commands.
-
-def money_options(parser, bankroll="200", goal="50", max_loss="100"):
-    parser.add_argument("--bankroll", type=s.money, default=s.money(bankroll),
-                        help=f"starting balance (default {bankroll})")
-    parser.add_argument("--goal", type=s.money, default=s.money(goal),
-                        help=f"profit at which the run stops (default {goal})")
-    parser.add_argument("--max-loss", type=s.money, default=s.money(max_loss),
-                        help=f"loss at which the run stops, at most the bankroll "
-                             f"(default {max_loss})")
+    def error(self, message):
+        # As argparse's own, with the status by its name.
+        self.print_usage(sys.stderr)
+        self.exit(ExitStatus.BAD_SETTINGS, f"{self.prog}: error: {message}\n")
 
 
-def base_unit_option(parser):
-    parser.add_argument("--base-unit", type=s.money, default=1,
-                        help="base unit, at most the bankroll (default 1)")
-
-
-def table_options(parser):
-    parser.add_argument("--casino", type=s.label, default="Simulated",
-                        help="casino name (default Simulated)")
-    parser.add_argument("--table", type=s.label, default="European",
-                        help="table name (default European)")
-    parser.add_argument("--currency", type=s.label, default="EUR",
-                        help="account currency (default EUR)")
-
-
-def seed_option(parser, default=7):
-    parser.add_argument("--seed", type=s.whole(0), default=default,
-                        help=f"seed of the wheel and of the strategy's random draws "
-                             f"(default {default})")
-
-
-def username_option(parser):
-    parser.add_argument("--username", type=s.label, default="player",
-                        help="the user's name, as the host passes it (default player)")
-
-
-# Each command's options.
-
-def play_options(play):
-    seed_option(play)
-    money_options(play)
-    base_unit_option(play)
-    play.add_argument("--starting-corners", type=s.whole(1, 3), default=1,
-                      help="corners bet at the starting level, 1 to 3 (default 1)")
-    play.add_argument("--coverage", type=int, choices=(26, 28, 30), default=30,
-                      help="numbers covered at the end: 26, 28 or 30 (default 30)")
-    table_options(play)
-    play.add_argument("--straight-max", type=s.money, default=s.money("100"),
-                      help="table maximum on one number; a corner takes four times "
-                           "as much (default 100)")
-    play.add_argument("--betting-seconds", type=s.seconds(5), default=15.0,
-                      help="length of the betting window (default 15)")
-    play.add_argument("--spin-seconds", type=s.seconds(2), default=10.0,
-                      help="time from the close of betting to the result (default 10)")
-    play.add_argument("--to", type=s.address, default="player@example.com",
-                      help="recipient of the e-mail report (default player@example.com)")
-    play.add_argument("--data-dir", default=s.env("ZELVANE_DATA_DIR", "zelvane-data"),
-                      help="folder for records, plots, transcripts and the outbox "
-                           "(default $ZELVANE_DATA_DIR or ./zelvane-data)")
-    play.add_argument("--smtp-host", default=s.env("ZELVANE_SMTP_HOST"),
-                      help="SMTP server for the report (default $ZELVANE_SMTP_HOST; "
-                           "none: the report goes to the outbox)")
-    play.add_argument("--smtp-port", type=s.port, default=s.env("ZELVANE_SMTP_PORT"),
-                      help="SMTP port (default $ZELVANE_SMTP_PORT, else 587, 465 or 25 "
-                           "by security)")
-    play.add_argument("--smtp-user", default=s.env("ZELVANE_SMTP_USER"),
-                      help="SMTP login (default $ZELVANE_SMTP_USER); the password is read "
-                           "from $ZELVANE_SMTP_PASSWORD only")
-    play.add_argument("--smtp-security", choices=("starttls", "ssl", "none"),
-                      default=s.env("ZELVANE_SMTP_SECURITY", "starttls"),
-                      help="starttls (when offered), ssl or none (default starttls)")
-    play.add_argument("--realtime", action="store_true",
-                      help="keep the real pauses instead of the virtual clock")
-    play.add_argument("--no-graph", action="store_true", help="run without the live graph")
-    play.add_argument("--no-window", action="store_true",
-                      help="write the graph's PNG only, even when a display is available")
-    out = play.add_mutually_exclusive_group()
-    out.add_argument("--echo", action="store_true",
-                     help="show the strategy's own output instead of one line per spin")
-    out.add_argument("--quiet", action="store_true",
-                     help="no line per spin: a progress bar and the summary")
-
-
-def estimate_options(estimate):
-    seed_option(estimate)
-    base_unit_option(estimate)
-    money_options(estimate)
-    username_option(estimate)
-
-
-def live_options(parser, runs):
-    parser.add_argument("--starting-corners", type=s.whole(1, 3), default=1,
-                        help="live strategy: corners bet at the starting level, 1 to 3 "
-                             "(default 1)")
-    parser.add_argument("--coverage", type=int, choices=(26, 28, 30), default=30,
-                        help="live strategy: numbers covered at the end (default 30)")
-    parser.add_argument("--straight-max", type=s.money, default=s.money("100"),
-                        help="live strategy: table maximum on one number; a corner takes "
-                             "four times as much (default 100)")
-    parser.add_argument("--live-runs", type=s.whole(1, 10**9), default=runs,
-                        help=f"runs of the live strategy's model (default {runs:,})")
-
-
-def best_unit_options(best):
-    seed_option(best)
-    money_options(best)
-    table_options(best)
-    username_option(best)
-    live_options(best, 10**5)
-    best.add_argument("--plot", metavar="FILE",
-                      help="also write a PNG of the chance of the goal against base unit, "
-                           "the simulator run's exact chance and the live strategy's")
-
-
-def odds_options(parser):
-    seed_option(parser)
-    base_unit_option(parser)
-    money_options(parser)
-    live_options(parser, 10**6)
-    username_option(parser)
-
-
-def reconcile_options(sweep):
-    sweep.add_argument("--runs", type=s.whole(1, 100000), default=200,
-                       help="number of runs (default 200)")
-    sweep.add_argument("--data-dir", default=None,
-                       help="keep the runs' records here (default: a scratch folder)")
-
-
-def install_options(install):
-    install.add_argument("dir", metavar="DIR", help="folder with index.html and scripts.js")
-
-
-# What each command runs: (args, out) -> exit status (None: 0).
-
-def run_play(args, out):
-    from ..commands.play import play
-    play(args, out)
-
-
-def run_estimate(args, out):
-    from ..analysis.estimates import estimate
-    estimate(args, out)
-
-
-def run_best_unit(args, out):
-    from ..analysis.estimates import best_unit
-    best_unit(args, out)
-
-
-def run_odds(args, out):
-    from ..commands.odds import odds
-    odds(args, out)
-
-
-def run_reconcile(args, out):
-    from ..commands import reconcile as sweep
-    return 0 if sweep.main(args, out) else 1
-
-
-def run_install(args, out):
-    from ..commands.install import InstallFailed, install
-    directory = os.path.abspath(args.dir)
-    try:
-        added = install(directory)
-    except InstallFailed as failed:
-        for problem in failed.args[0]:
-            print(f"{PROG} install: {problem}", file=sys.stderr)
-        return 1
-    if added:
-        print(f"Installed into {directory}: added {join(added)}; the page offers Zelvane",
-              file=out)
-    else:
-        print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
-
-
-def join(names):
-    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+def traced(all_traced):
+    return ExitStatus.OK if all_traced else ExitStatus.FAILED
 
 
 @dataclass(frozen=True)
@@ -220,33 +38,38 @@ class Command:
     name: str
     help: str
     description: str
-    options: object
-    run: object
+    settings: type        # its fields are the command's options, with their defaults
+    run: object           # (settings, out) -> the command's answer
+    status: object = lambda answer: ExitStatus.OK   # that answer -> exit status
+    models_live: bool = False   # its live-strategy options say so in their help
+    options: dict = field(default_factory=dict)     # field -> option of another name
 
 
 COMMANDS = (
     Command("play", "play one live run on the simulated table",
             "Play one whole live run of the strategy on the simulated table and show its "
-            "summary.", play_options, run_play),
+            "summary.", play.PlaySettings, play.run),
     Command("estimate", "how often the goal is reached, in percent",
             "Estimate from 1000 simulated runs how often the goal is reached.",
-            estimate_options, run_estimate),
+            estimate.EstimateSettings, estimate.run),
     Command("best-unit", "the table's base unit with the best estimate",
             "Estimate every base unit the table offers and name the best.",
-            best_unit_options, run_best_unit),
+            best_unit.BestUnitSettings, best_unit.run, models_live=True),
     Command("odds", "the estimate beside the exact chance and the live strategy's odds",
             "The host's estimate with its interval, the exact chance of the simulator run "
             "it counts, and the live strategy's own odds and figures from a model of its "
-            "money rules.", odds_options, run_odds),
+            "money rules.", odds.OddsSettings, odds.run, models_live=True),
     Command("reconcile", "reconcile the table ledger over many runs",
             "Play many seeded runs across every setting and compare the table's ledger with "
             "the strategy's own bookkeeping, naming the cause of each difference.",
-            reconcile_options, run_reconcile),
+            reconcile.ReconcileSettings, reconcile.run, status=traced,
+            options={"data_dir": "reconcile_data_dir"}),
     Command("install", "add the strategy to a host page folder",
             "Run the installer against DIR, which must hold the host's index.html and "
             "scripts.js. Both files are put back as they were when any part fails.",
-            install_options, run_install),
+            install.InstallSettings, install.run),
 )
+BY_NAME = {command.name: command for command in COMMANDS}
 
 
 def build_parser():
@@ -257,7 +80,7 @@ def build_parser():
     parser.commands = {}
     for command in COMMANDS:
         own = sub.add_parser(command.name, help=command.help, description=command.description)
-        command.options(own)
+        add_options(own, command.settings, command.options, command.models_live)
         parser.commands[command.name] = own
     return parser
 
@@ -278,29 +101,33 @@ def main(argv=None, out=None):
         # that the pipe's signal ends, and keep the interpreter from
         # complaining when it flushes what is left at exit.
         _silence_stdout()
-        return CLOSED_PIPE
+        return ExitStatus.CLOSED_PIPE
 
 
 def _main(argv, out):
     parser = build_parser()
     args = parser.parse_args(argv)
     check(parser, args)
-    run = {command.name: command.run for command in COMMANDS}[args.command]
+    command = BY_NAME[args.command]
     try:
-        return run(args, out) or 0
+        return command.status(command.run(settings_of(command.settings, args), out))
     except modules.ModuleProblem as problem:
         print(f"{PROG}: {problem}", file=sys.stderr)
-        return 1
+        return ExitStatus.FAILED
+    except install.InstallFailed as failed:
+        for problem in failed.args[0]:
+            print(f"{PROG} {args.command}: {problem}", file=sys.stderr)
+        return ExitStatus.FAILED
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)
-        return 130
+        return ExitStatus.INTERRUPTED
     except BrokenPipeError:
         raise
     except Exception as error:
         if os.environ.get("ZELVANE_DEBUG"):
             raise
         print(f"{PROG} {args.command}: {type(error).__name__}: {error}", file=sys.stderr)
-        return 1
+        return ExitStatus.FAILED
 
 
 def _silence_stdout():

@@ -3,11 +3,14 @@ reconciled spin by spin, and the causes of all differences summed up."""
 import io
 import itertools
 import tempfile
+from dataclasses import dataclass
 from decimal import Decimal
 
-from ..utils.progress import Progress
 from ..analysis.differences import by_cause
+from ..table.money import to_number
+from ..utils.progress import Progress
 from ..utils.wording import amount, count
+from .play import PlaySettings, play
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -19,28 +22,43 @@ MONEY = (
 GRID = tuple(itertools.product((1, 2, 3), (26, 28, 30), MONEY))
 
 
-def run_settings(n):
-    corners, coverage, (bankroll, goal, max_loss, unit, straight) = GRID[n % len(GRID)]
-    return ["play", "--seed", str(n), "--starting-corners", str(corners),
-            "--coverage", str(coverage), "--bankroll", bankroll, "--goal", goal,
-            "--max-loss", max_loss, "--base-unit", unit, "--straight-max", straight,
-            "--quiet", "--no-graph"]
+@dataclass(frozen=True)
+class ReconcileSettings:
+    runs: int = 200
+    data_dir: str = None   # None: a scratch folder
+
+
+def play_settings(n, data_dir):
+    """Run n's settings: its seed, and its row of the grid in turn."""
+    corners, coverage, money = GRID[n % len(GRID)]
+    bankroll, goal, max_loss, unit, straight = (to_number(Decimal(m)) for m in money)
+    return PlaySettings(seed=n, starting_corners=corners, coverage=coverage, bankroll=bankroll,
+                        goal=goal, max_loss=max_loss, base_unit=unit, straight_max=straight,
+                        quiet=True, no_graph=True, data_dir=data_dir)
+
+
+# How a run's settings are told beside an untraced difference, as typed.
+SHOWN = (("seed", "--seed"), ("starting_corners", "--starting-corners"),
+         ("coverage", "--coverage"), ("bankroll", "--bankroll"), ("goal", "--goal"),
+         ("max_loss", "--max-loss"), ("base_unit", "--base-unit"),
+         ("straight_max", "--straight-max"))
+
+
+def shown_settings(n):
+    settings = play_settings(n, None)
+    return [word for field, option in SHOWN for word in (option, str(getattr(settings, field)))]
 
 
 def sweep(runs, data_dir):
-    from ..cli.main import build_parser
-    from .play import play
-    parser = build_parser()
     results = []
     with Progress("runs", runs) as progress:
         for n in range(runs):
-            args = parser.parse_args(run_settings(n) + ["--data-dir", data_dir])
-            summary = play(args, io.StringIO(), progress_bar=False)
-            traced = sum((d.amount for d in summary["differences"]), Decimal(0))
-            results.append({"settings": run_settings(n)[1:-2], "outcome": summary["outcome"],
-                            "spins": summary["spins"], "difference": summary["difference"],
-                            "untraced": summary["difference"] - traced,
-                            "causes": by_cause(summary["differences"])})
+            summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
+            traced = sum((d.amount for d in summary.differences), Decimal(0))
+            results.append({"settings": shown_settings(n), "outcome": summary.outcome,
+                            "spins": summary.spins, "difference": summary.difference,
+                            "untraced": summary.difference - traced,
+                            "causes": by_cause(summary.differences)})
             progress.advance()
     return results
 
@@ -69,8 +87,12 @@ def report(results, out):
     return not untraced
 
 
-def main(args, out):
-    if args.data_dir:
-        return report(sweep(args.runs, args.data_dir), out)
+def reconcile(settings: ReconcileSettings, out):
+    """Plays and reports the runs; whether every difference was traced."""
+    if settings.data_dir:
+        return report(sweep(settings.runs, settings.data_dir), out)
     with tempfile.TemporaryDirectory() as scratch:
-        return report(sweep(args.runs, scratch), out)
+        return report(sweep(settings.runs, scratch), out)
+
+
+run = reconcile
