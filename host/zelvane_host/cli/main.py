@@ -111,23 +111,33 @@ def _main(argv, out):
     command = BY_NAME[args.command]
     try:
         return command.status(command.run(settings_of(command.settings, args), out))
-    except modules.ModuleProblem as problem:
-        print(f"{PROG}: {problem}", file=sys.stderr)
-        return ExitStatus.FAILED
     except install.InstallFailed as failed:
         for problem in failed.args[0]:
             print(f"{PROG} {args.command}: {problem}", file=sys.stderr)
         return ExitStatus.FAILED
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted", file=sys.stderr)
-        return ExitStatus.INTERRUPTED
     except BrokenPipeError:
         raise
-    except Exception as error:
+    except (Exception, KeyboardInterrupt) as error:
+        # Every failure that ends here gets its traceback on request.
         if os.environ.get("ZELVANE_DEBUG"):
             raise
-        print(f"{PROG} {args.command}: {type(error).__name__}: {error}", file=sys.stderr)
-        return ExitStatus.FAILED
+        status, line = next((status, line) for kind, status, line in FAILURES
+                            if isinstance(error, kind))
+        print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
+                          error=error), file=sys.stderr)
+        # What was done about the failure on the way out, for instance where
+        # a file that could not be put back was kept.
+        for note in getattr(error, "__notes__", ()):
+            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
+        return status
+
+
+# How a failure is told, the first row that matches: (kind, exit status, line).
+FAILURES = (
+    (modules.ModuleProblem, ExitStatus.FAILED, "{prog}: {error}"),
+    (KeyboardInterrupt, ExitStatus.INTERRUPTED, "{prog}: interrupted"),
+    (Exception, ExitStatus.FAILED, "{prog} {command}: {kind}: {error}"),
+)
 
 
 def _silence_stdout():
