@@ -2,7 +2,7 @@
 its earlier self, measured in one process; min and median of repeated calls.
 
 - The simulator's exact chain, enumeration included: the host tools' solver
-  (zelvane_host.exact_odds) against the plain chain of
+  (zelvane_host.analysis.exact_odds) against the plain chain of
   tests/host/simulator_chain.py (a direct sparse LU), and against the
   solver as it was before its banded solve (loaded from the repository's
   history, when git has it). The big chain (base unit 0.01) is beyond the
@@ -13,9 +13,10 @@ its earlier self, measured in one process; min and median of repeated calls.
 - The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
   those runs on one core, and against the plain whole-chain solve of
   tests/support/live_chain.py; its states per second.
-- 10^6 runs on 1, 2, 4, 8 and all cores (zelvane_host.live_odds' thread
-  pool), beside a numba prange transcription of the same model where numba
-  is installed (it is no dependency of the project: pip install numba).
+- 10^6 runs on 1, 2, 4, 8 and all cores (the thread pool of
+  zelvane_host.analysis.live_odds), beside a numba prange transcription of
+  the same model where numba is installed (it is no dependency of the
+  project: pip install numba).
 
 Targets: the simulator's chain of (1, 1000, 100, 500) under 1 ms, of
 (0.01, 1000, 100, 500) in 2 s or less; the live model at 15 ns or less per
@@ -45,8 +46,8 @@ sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), st
 import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
 from support import live_chain, live_money  # noqa: E402
-from zelvane_host import live_odds  # noqa: E402
-from zelvane_host.exact_odds import simulator_odds  # noqa: E402
+from zelvane_host.analysis import live_odds  # noqa: E402
+from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
 
 SMALL = (1, 1000, 100, 500)
 BIG = (0.01, 1000, 100, 500)

@@ -13,7 +13,7 @@ import Merovan  # noqa: F401
 
 from isolated import run_isolated
 from support import live_chain
-from zelvane_host import live_odds as odds
+from zelvane_host.analysis import live_odds as odds
 
 FIGURES = ("goal", "loss_floor", "table_limit", "tied", "spins_mean", "spins_sd", "profit_mean",
            "profit_sd")

@@ -6,7 +6,8 @@ import os
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
-from . import intervals, modules
+from . import intervals
+from ..utils import modules
 
 # Runs per native call: one stream of the wheel each, few enough that 10**6
 # runs share out evenly over many cores. The progress bar moves and the
