@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/args.hpp"
+#include "common/guard.hpp"
 #include "common/ref.hpp"
 #include "odds/live_model.hpp"
 #include "odds/wheel.hpp"
@@ -223,10 +224,10 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
   return Py_BuildValue("(sO)", name, steps.get());
 }
 
-#define FAST(fn)                                                         \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-   METH_FASTCALL | METH_KEYWORDS, nullptr}
+#define FAST(fn) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, nullptr)
 
+// Every function shielded: no C++ exception (std::bad_alloc above all, when
+// the model's nodes outgrow the memory) leaves the module.
 PyMethodDef kFunctions[] = {
     FAST(live_runs),
     FAST(live_trace),
