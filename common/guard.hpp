@@ -7,6 +7,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "common/compiler.hpp"
 #include "common/ref.hpp"
 
 namespace pyx {
@@ -16,7 +17,7 @@ namespace pyx {
 // the interpreter ends at exit unwinds through here (lock_held.hpp): that
 // unwind is let through, as nothing may stop it.
 template <typename F>
-PyObject* guarded(F&& body) {
+PYX_NO_NULL_CHECKS PyObject* guarded(F&& body) {
   try {
     return body();
 #if defined(__GLIBCXX__)

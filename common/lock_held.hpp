@@ -16,10 +16,14 @@
 
 namespace pyx {
 
-// A current thread state is attached exactly while the lock is held: it is
+// Until finalisation begins no thread is ended, and every handle is dropped
+// with the lock held; that test reads one global and comes first, as the
+// handles are dropped on every spin of a called randint. From then on, a
+// current thread state is attached exactly while the lock is held: it is
 // detached before the lock is let go, and attached again only once it is
-// taken. PyGILState_Check() is no test: once a subinterpreter exists it
-// answers 1 always.
-inline bool lock_held() { return _PyThreadState_UncheckedGet() != nullptr; }
+// taken (a thread-local read, through the interpreter's library).
+// PyGILState_Check() is no test: once a subinterpreter exists it answers 1
+// always. A subinterpreter cannot end with daemon threads of its own left.
+inline bool lock_held() { return !_Py_IsFinalizing() || _PyThreadState_UncheckedGet() != nullptr; }
 
 }  // namespace pyx
