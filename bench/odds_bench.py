@@ -2,7 +2,7 @@
 each against its plain-Python transcription, measured in one process.
 
 - The exact chain, enumeration included: the host tools' solver
-  (zelvane_host.exact_odds) against the plain chain of
+  (zelvane_host.analysis.exact_odds) against the plain chain of
   tests/host/simulator_chain.py, which walks the states with the
   simulator's own arithmetic and solves them with a direct sparse LU. The
   big chain (base unit 0.01) is beyond the plain chain's LU, so there the
@@ -34,7 +34,7 @@ sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), st
 import live_money  # noqa: E402
 import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
-from zelvane_host.exact_odds import simulator_odds  # noqa: E402
+from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
 
 SMALL = (1, 1000, 100, 500)
 BIG = (0.01, 1000, 100, 500)

@@ -10,7 +10,7 @@ set against the chips laid and the chips paid.
 from dataclasses import dataclass
 from decimal import Decimal
 
-from .money import to_money
+from ..table.money import to_money
 
 ZERO = Decimal("0.00")
 

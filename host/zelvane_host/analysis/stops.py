@@ -6,7 +6,7 @@ interpreter's numbers and round(x, 2)), so that an equality at the edge is
 decided as the run decided it."""
 from dataclasses import dataclass
 
-from .wording import amount
+from ..utils.wording import amount
 
 
 @dataclass(frozen=True)

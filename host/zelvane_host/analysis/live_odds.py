@@ -2,7 +2,8 @@
 rules (zelvane_odds), on the model's own seeded wheel."""
 from dataclasses import dataclass
 
-from . import intervals, modules
+from . import intervals
+from ..utils import modules
 
 # Runs per native call: the progress bar moves and the interpreter answers
 # signals between calls, and the result depends on the seed and the number
