@@ -12,7 +12,7 @@
 // of the unwind that ends a thread (abi::__forced_unwind) binds its reference
 // to no object, by the runtime's design.
 #if defined(__GNUC__) || defined(__clang__)
-#define PYX_NO_NULL_CHECKS [[gnu::no_sanitize("null")]]
+#define PYX_NO_NULL_CHECKS __attribute__((no_sanitize("null")))
 #else
 #define PYX_NO_NULL_CHECKS
 #endif
