@@ -29,7 +29,7 @@ constexpr auto kLevelKept = [] {
 
 // The outcome of each spin code; the padding codes count as misses.
 constexpr auto kCodeOutcome = [] {
-  std::array<Outcome, CentPlan::kCodes> outcome{};
+  std::array<SpinOutcome, CentPlan::kCodes> outcome{};
   for (int code = 0; code < CentPlan::kCodes; ++code)
     outcome[static_cast<std::size_t>(code)] = code < kSpinCodes ? outcome_of_code(code) : kMiss;
   return outcome;

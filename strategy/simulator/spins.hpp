@@ -31,7 +31,7 @@ int outcome_of_object(PyObject* result);
 // returned something else, a number with the same outcome, or kUnpaidHit.
 constexpr int kUnpaidHit = 37;
 constexpr int kSpinCodes = 38;
-constexpr Outcome outcome_of_code(int code) {
+constexpr SpinOutcome outcome_of_code(int code) {
   return code == kUnpaidHit ? kHitUnpaid : outcome_of(code);
 }
 
