@@ -148,8 +148,8 @@ std::int64_t settle_halfway(const CentPlan& plan, int code, std::int64_t balance
 
 }  // namespace
 
-long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& reached) {
-  const std::uint64_t epoch = spins.epoch();
+long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs,
+                        const Spins::Found& simulator, long& reached) {
   // The codes known ahead are taken through a local cursor, which stays in
   // a register from run to run; the window's end code stops the loop as a
   // reached goal would, and only then does next() run.
@@ -179,14 +179,16 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& rea
     }
     reached += balance >= plan.goal_at;
     ++done;
-  } while (done < runs && spins.epoch() == epoch);
+  } while (done < runs && spins.holds(simulator));
   spins.took(code);
   return done;
 }
 
 int play_in_cents(const CentPlan& plan, Spins& spins) {
   long reached = 0;
-  return play_runs_in_cents(plan, spins, 1, reached) < 0 ? -1 : static_cast<int>(reached);
+  return play_runs_in_cents(plan, spins, 1, Spins::Found(), reached) < 0
+             ? -1
+             : static_cast<int>(reached);
 }
 
 }  // namespace zelvane

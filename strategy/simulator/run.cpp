@@ -25,7 +25,7 @@ Ref simulate(PyObject* module, PyObject* const money[4]) {
   if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money[0]));
   Spins spins(module);
   const int reached = play_in_cents(plan, spins);
-  if (reached < 0 || !spins.finish()) return Ref();
+  if (reached < 0 || !spins.release()) return Ref();
   return verdict(reached);
 }
 

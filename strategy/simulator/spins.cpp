@@ -74,6 +74,14 @@ int spins_are_native(PyObject* module) {
   return instance ? 1 : 0;
 }
 
+Spins::Found Spins::look_up(PyObject* name) {
+  Ref found;
+  const int plain = plain_attribute(module_, name, found);
+  if (plain > 0) return Found(std::move(found), epoch_);
+  if (plain < 0 || !release()) return Found();
+  return Found(pyx::getattr(module_, name), Found::kNever);
+}
+
 int Spins::native_draw(PyObject* instance) {
   bool unchanged = false;
   if (!lease_.take(instance, unchanged)) return -1;
@@ -81,7 +89,7 @@ int Spins::native_draw(PyObject* instance) {
   return draws_.next();
 }
 
-int Spins::slow_next() {
+int Spins::acquire() {
   // Whatever runs from here (the checks, signal handlers, a replaced
   // randint) sees the interpreter's generator as plain spins would leave it.
   ++epoch_;
