@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "strategy/live/levels.hpp"
-#include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/money/money_round.hpp"
 #include "strategy/table/corner_table.hpp"
 
 namespace zelvane::odds {

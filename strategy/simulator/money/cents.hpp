@@ -24,7 +24,7 @@
 #include <limits>
 
 #include "common/ref.hpp"
-#include "strategy/simulator/spins.hpp"
+#include "strategy/simulator/draws/spins.hpp"
 
 namespace zelvane {
 

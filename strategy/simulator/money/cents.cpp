@@ -1,12 +1,12 @@
 // The simulator's run in integer cents (why this is exact: cents.hpp).
-#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/money/cents.hpp"
 
 #include <array>
 #include <cmath>
 #include <limits>
 
 #include "common/compiler.hpp"
-#include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/money/money_round.hpp"
 
 namespace zelvane {
 namespace {

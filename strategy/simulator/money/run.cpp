@@ -1,7 +1,7 @@
 // One simulated run: in cents where that is exact, otherwise on the
 // interpreter's objects.
 #include "common/call.hpp"
-#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {

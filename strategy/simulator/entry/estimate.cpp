@@ -4,7 +4,7 @@
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {

@@ -1,6 +1,6 @@
 // Recognising the interpreter's own randint and moving the generator's state
 // between the interpreter and native code.
-#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/draws/generator.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "common/call.hpp"
 #include "common/interpreter_internals.hpp"
 #include "common/pending_error.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {

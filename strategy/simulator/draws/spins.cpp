@@ -1,8 +1,8 @@
 // Looking up, drawing and classifying the simulator's spins.
-#include "strategy/simulator/spins.hpp"
+#include "strategy/simulator/draws/spins.hpp"
 
 #include "common/call.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {

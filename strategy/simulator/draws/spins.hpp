@@ -24,10 +24,10 @@
 
 #include "common/call.hpp"
 #include "common/ref.hpp"
-#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/draws/generator.hpp"
+#include "strategy/simulator/draws/spin_draws.hpp"
+#include "strategy/simulator/draws/turns.hpp"
 #include "strategy/simulator/groups.hpp"
-#include "strategy/simulator/spin_draws.hpp"
-#include "strategy/simulator/turns.hpp"
 
 namespace zelvane {
 
