@@ -7,7 +7,9 @@
 #   module tests, run from a copy outside the source tree
 #   (scripts/test-installed.py);
 # - `pip install ./host` then adds the `zelvane` command, which plays the
-#   main job's run on the installed modules.
+#   main job's run on the installed modules, reading the strategy's rules
+#   from the host tools' module of the source tree's build (a folder that
+#   holds that module alone, so that the strategy's come from the wheel).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
@@ -56,7 +58,9 @@ PY
 # the source tree.
 cp -r host "$work/host"
 "$work/venv/bin/python" -m pip install -q --disable-pip-version-check "$work/host"
-(cd "$work" && "$work/venv/bin/zelvane" play --seed 7 --quiet --no-window --data-dir "$work/data") \
+mkdir "$work/tools"
+cp build/zelvane_odds*.so "$work/tools/"
+(cd "$work" && ZELVANE_BUILD_DIR="$work/tools" "$work/venv/bin/zelvane" play --seed 7 --quiet --no-window --data-dir "$work/data") \
   >"$work/play.txt"
 grep -q '^Outcome: ' "$work/play.txt" || { cat "$work/play.txt"; exit 1; }
 echo "installed zelvane command: $(grep '^Outcome: ' "$work/play.txt")"

@@ -8,7 +8,7 @@ import os
 import sys
 from dataclasses import dataclass
 
-from . import checks, modules
+from . import checks, modules, rules
 from . import settings as s
 
 PROG = "zelvane"
@@ -76,10 +76,14 @@ def play_options(play):
     seed_option(play)
     money_options(play)
     base_unit_option(play)
-    play.add_argument("--starting-corners", type=s.whole(1, 3), default=1,
-                      help="corners bet at the starting level, 1 to 3 (default 1)")
-    play.add_argument("--coverage", type=int, choices=(26, 28, 30), default=30,
-                      help="numbers covered at the end: 26, 28 or 30 (default 30)")
+    starting, coverages = rules.STARTING_COUNTS, rules.COVERAGES
+    play.add_argument("--starting-corners", type=s.whole(starting[0], starting[-1]),
+                      default=starting[0],
+                      help=f"corners bet at the starting level, {starting[0]} to {starting[-1]} "
+                           f"(default {starting[0]})")
+    play.add_argument("--coverage", type=int, choices=coverages, default=coverages[-1],
+                      help=f"numbers covered at the end: {rules.listed(coverages)} "
+                           f"(default {coverages[-1]})")
     table_options(play)
     play.add_argument("--straight-max", type=s.money, default=s.money("100"),
                       help="table maximum on one number; a corner takes four times "
@@ -125,11 +129,14 @@ def estimate_options(estimate):
 
 
 def live_options(parser, runs):
-    parser.add_argument("--starting-corners", type=s.whole(1, 3), default=1,
-                        help="live strategy: corners bet at the starting level, 1 to 3 "
-                             "(default 1)")
-    parser.add_argument("--coverage", type=int, choices=(26, 28, 30), default=30,
-                        help="live strategy: numbers covered at the end (default 30)")
+    starting, coverages = rules.STARTING_COUNTS, rules.COVERAGES
+    parser.add_argument("--starting-corners", type=s.whole(starting[0], starting[-1]),
+                        default=starting[0],
+                        help=f"live strategy: corners bet at the starting level, {starting[0]} "
+                             f"to {starting[-1]} (default {starting[0]})")
+    parser.add_argument("--coverage", type=int, choices=coverages, default=coverages[-1],
+                        help=f"live strategy: numbers covered at the end (default "
+                             f"{coverages[-1]})")
     parser.add_argument("--straight-max", type=s.money, default=s.money("100"),
                         help="live strategy: table maximum on one number; a corner takes "
                              "four times as much (default 100)")
@@ -272,6 +279,10 @@ def main(argv=None, out=None):
     out = out or sys.stdout
     try:
         return _main(argv, out)
+    except modules.ModuleProblem as problem:
+        # The options read the strategy's rules from its native module.
+        print(f"{PROG}: {problem}", file=sys.stderr)
+        return 1
     except BrokenPipeError:
         # The reader has gone (`play | head -1`): end as quietly as a tool
         # that the pipe's signal ends, and keep the interpreter from

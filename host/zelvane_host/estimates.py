@@ -4,15 +4,15 @@ import contextlib
 import random
 import tempfile
 
-from . import live_odds, modules
+from . import live_odds, modules, rules
 from .progress import Progress
 from .session import close_session, open_session
 from .table import TableSettings
 from .wording import amount, count
 
-RUNS = 1000            # simulated runs per estimate, as the module makes them
-STAKE_AT_REST = 20     # base units staked by a simulated run before any loss
-LONG = 60              # seconds; a job that looks longer says so before it goes on
+RUNS = rules.REPETITION           # simulated runs per estimate, as the module makes them
+STAKE_AT_REST = rules.REST_UNITS  # base units staked by a simulated run before any loss
+LONG = 60                         # seconds; a job that looks longer says so before it goes on
 
 
 @contextlib.contextmanager
@@ -72,7 +72,7 @@ def estimate(args, out):
 
 def allowed(unit, args):
     """A base unit the search estimates; the others get 0%."""
-    return unit <= args.goal and unit <= args.bankroll and unit <= args.max_loss
+    return rules.allowed_candidate(unit, args.bankroll, args.goal, args.max_loss)
 
 
 def best_unit(args, out):

@@ -31,14 +31,15 @@ import scipy.sparse.linalg as linalg
 from scipy.sparse.csgraph import breadth_first_order
 from threadpoolctl import threadpool_limits
 
-POCKETS = 37
-# Chance of each outcome of a spin, and what a hit returns in tenths of the
-# stake (36/20, 6/4, 28/20), in the order zero, 13 to 18, 19 to 36.
-P_MISS = 12 / POCKETS
-HITS = ((1 / POCKETS, 18), (6 / POCKETS, 15), (18 / POCKETS, 14))
-STREET = 1  # the hit whose payout of an odd stake is a half cent
+from . import rules
 
-MONEY_BOUND = 2**30
+POCKETS = rules.POCKETS
+# Chance of each hit of a spin and its group (what it returns: multiple x
+# stake / divisor), in the simulator's order; the rest of the wheel misses.
+HITS = tuple(((g.last - g.first + 1) / POCKETS, g) for g in rules.GROUPS)
+P_MISS = (POCKETS - sum(g.last - g.first + 1 for g in rules.GROUPS)) / POCKETS
+
+MONEY_BOUND = rules.MONEY_BOUND
 # Balances at rest the chain may hold; beyond, its arrays would need
 # gigabytes and its solve minutes.
 MOST_REST_STATES = 2_000_000
@@ -64,8 +65,9 @@ class ChainTooLarge(ValueError):
 
 def resting_stake_error(base_unit):
     """The simulator's own refusal of a stake at rest that would never end a run."""
-    return ValueError("Zelvane_Simulator(): the stake at rest, round(20 * base_unit, 2), must be "
-                      f"positive for the run to end (base_unit={base_unit!r})")
+    return ValueError(f"Zelvane_Simulator(): the stake at rest, round({rules.REST_UNITS} * "
+                      "base_unit, 2), must be positive for the run to end "
+                      f"(base_unit={base_unit!r})")
 
 
 def _plain(name, value):
@@ -107,7 +109,7 @@ def _plan(base_unit, initial_balance, goal, max_loss):
     start = round(initial_balance, 2)
     goal_line = initial_balance + goal
     floor = initial_balance - max_loss
-    stake = round(20 * base_unit, 2)
+    stake = round(rules.REST_UNITS * base_unit, 2)
     plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], None)
     plays = start < goal_line and start >= floor + stake
     if plays and stake <= 0:
@@ -129,15 +131,18 @@ def hit_changes(plan, level, balances):
     stake of `level` is laid: one column per hit, payout less stake."""
     stake = int(plan.cents[level])
     columns = []
-    for hit, (_, tenths) in enumerate(HITS):
-        if hit == STREET and stake % 2:
+    for _, group in HITS:
+        multiple, divisor = group.multiple, group.divisor
+        if 2 * (multiple * stake % divisor) == divisor:
             # A half cent: the interpreter's floats decide, as in the run.
             bet = plan.stakes[level]
-            columns.append(np.array([_cents(round((b - stake) / 100 + (6 * bet) / 4, 2)) - b
+            columns.append(np.array([_cents(round((b - stake) / 100 + (multiple * bet) / divisor,
+                                                  2)) - b
                                      for b in balances.tolist()], dtype=np.int64))
         else:
-            columns.append(np.full(len(balances), (tenths * stake + 5) // 10 - stake,
-                                   dtype=np.int64))
+            # The nearest whole cent to multiple x stake / divisor.
+            paid = (2 * multiple * stake + divisor) // (2 * divisor)
+            columns.append(np.full(len(balances), paid - stake, dtype=np.int64))
     return np.stack(columns, axis=1)
 
 

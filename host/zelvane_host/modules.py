@@ -13,11 +13,13 @@ class ModuleProblem(Exception):
 
 
 BUILD = "cmake -S . -B build && cmake --build build"
-# What to do when a module does not load, by module; the odds model is built
-# with the source tree only, so an installed package never has it.
+# What to do when a module does not load, by module; the host tools' module
+# (the strategy's rules and the odds model) is built with the source tree
+# only, so an installed package never has it.
 HOW_TO_GET = {
-    "zelvane_odds": ("the odds model is not part of the installed packages: build it from the "
-                     f"source tree ({BUILD}) and set ZELVANE_BUILD_DIR to that build folder"),
+    "zelvane_odds": ("the host tools' module of the strategy's rules and odds is not part of the "
+                     f"installed packages: build it from the source tree ({BUILD}) and set "
+                     "ZELVANE_BUILD_DIR to that build folder"),
 }
 
 
@@ -25,15 +27,20 @@ def build_dir():
     return os.path.abspath(os.environ.get("ZELVANE_BUILD_DIR") or os.path.join(ROOT, "build"))
 
 
-def prepare_path():
-    for path in (build_dir(), HOST_DIR):
+# Modules that import none of the host's: only the build folder is put first
+# for them, so that loading them leaves the host's modules where they were.
+NO_HOST = ("zelvane_odds",)
+
+
+def prepare_path(with_host=True):
+    for path in (build_dir(), HOST_DIR) if with_host else (build_dir(),):
         while path in sys.path:
             sys.path.remove(path)
         sys.path.insert(0, path)
 
 
 def load(name, entry_points=()):
-    prepare_path()
+    prepare_path(with_host=name not in NO_HOST)
     try:
         module = importlib.import_module(name)
     except ImportError as error:

@@ -5,7 +5,7 @@ import os
 import random
 import textwrap
 
-from . import intervals, modules
+from . import intervals, modules, rules
 from .estimates import LONG, RUNS, allowed, counted
 from .exact_odds import ChainTooLarge, simulator_odds
 from .live_odds import live_odds
@@ -13,7 +13,6 @@ from .live_odds import load as load_live_model
 from .progress import Progress
 from .wording import amount, count
 
-CORNER_OF_STRAIGHT = 4  # a corner's table maximum, in straight-up maxima
 LIVE_RUNS = 10**6
 
 
@@ -52,7 +51,7 @@ def live_figures(args, base_unit, progress=None):
 
 def corner_maximum(args):
     # As the table reports it: a whole amount as an int.
-    value = CORNER_OF_STRAIGHT * args.straight_max
+    value = rules.CORNER_MULTIPLE * args.straight_max
     return int(value) if float(value).is_integer() else value
 
 

@@ -5,7 +5,7 @@ import os
 import random
 from decimal import Decimal
 
-from . import modules
+from . import modules, rules
 from .clock import RealClock, VirtualClock, as_time_module
 from .graph import PlotNotes
 from .mail import SmtpSettings
@@ -116,7 +116,11 @@ def plot_notes(session, transcript, args):
             hits.append((n, float(spin.balance)))
         levels.append((n, spin.level))
         previous = spin.balance
-    floor, goal = args.bankroll - args.max_loss, args.bankroll + args.goal
+    # The lines as the run draws them from its rounded settings; the floor is
+    # the one the user set, which a stake may not reach into.
+    initial = round(args.bankroll, 2)
+    floor = rules.floor_line(initial, round(args.max_loss, 2))
+    goal = rules.goal_line(initial, round(args.goal, 2))
     return PlotNotes(
         title=f"Zelvane, seed {args.seed}: {settings_text(args)}", outcome=outcome,
         lines=[(goal, f"goal {amount(goal)}", "goal"),

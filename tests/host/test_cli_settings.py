@@ -116,4 +116,6 @@ def test_missing_build_is_a_clear_message(tmp_path):
     done = subprocess.run([sys.executable, "-m", "zelvane_host", "estimate"], env=env,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 1
-    assert "cannot load Zelvane from" in done.stderr and "Traceback" not in done.stderr
+    # The options read the strategy's rules first, from the host tools' module.
+    assert f"cannot load zelvane_odds from {tmp_path}" in done.stderr
+    assert "cmake --build build" in done.stderr and "Traceback" not in done.stderr
