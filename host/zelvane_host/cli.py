@@ -281,6 +281,8 @@ def main(argv=None, out=None):
         return _main(argv, out)
     except modules.ModuleProblem as problem:
         # The options read the strategy's rules from its native module.
+        if os.environ.get("ZELVANE_DEBUG"):
+            raise
         print(f"{PROG}: {problem}", file=sys.stderr)
         return 1
     except BrokenPipeError:
@@ -298,19 +300,29 @@ def _main(argv, out):
     run = {command.name: command.run for command in COMMANDS}[args.command]
     try:
         return run(args, out) or 0
-    except modules.ModuleProblem as problem:
-        print(f"{PROG}: {problem}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted", file=sys.stderr)
-        return 130
     except BrokenPipeError:
         raise
-    except Exception as error:
+    except (Exception, KeyboardInterrupt) as error:
+        # Every failure that ends here gets its traceback on request.
         if os.environ.get("ZELVANE_DEBUG"):
             raise
-        print(f"{PROG} {args.command}: {type(error).__name__}: {error}", file=sys.stderr)
-        return 1
+        status, line = next((status, line) for kind, status, line in FAILURES
+                            if isinstance(error, kind))
+        print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
+                          error=error), file=sys.stderr)
+        # What was done about the failure on the way out, for instance where
+        # a file that could not be put back was kept.
+        for note in getattr(error, "__notes__", ()):
+            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
+        return status
+
+
+# How a failure is told, the first row that matches: (kind, exit status, line).
+FAILURES = (
+    (modules.ModuleProblem, 1, "{prog}: {error}"),
+    (KeyboardInterrupt, 130, "{prog}: interrupted"),
+    (Exception, 1, "{prog} {command}: {kind}: {error}"),
+)
 
 
 def _silence_stdout():

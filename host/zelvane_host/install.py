@@ -1,8 +1,11 @@
 """The `install DIR` command: the installer module run against a page folder
-as one transaction. Both page files are saved first; after the import every
-block must stand where it belongs, or both files are put back as they were
-(content and permission bits) and the command fails naming what is missing."""
+as one transaction. Both page files are saved first, and a file that could
+not be rewritten stops the command before the installer runs; after the
+import every block must stand where it belongs, or both files are put back
+as they were (content and permission bits, never through a link) and the
+command fails naming what is missing."""
 import contextlib
+import errno
 import functools
 import io
 import os
@@ -43,38 +46,136 @@ class InstallFailed(Exception):
     pass
 
 
+NOTHING_INSTALLED = f"nothing installed: {' and '.join(PAGE_FILES)} are as they were"
+# Opening a file this way never goes through a link at its name.
+NO_FOLLOW = getattr(os, "O_NOFOLLOW", 0)
+
+
+def plain_file(path):
+    """A descriptor for reading the regular file at `path`, not a link's."""
+    fd = os.open(path, os.O_RDONLY | NO_FOLLOW)
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise OSError(errno.EINVAL, "not a plain file", path)
+    return fd
+
+
+def bits_of(fd):
+    return stat.S_IMODE(os.fstat(fd).st_mode)
+
+
+def set_bits(fd, path, bits):
+    """Through the descriptor where the platform can, so that no name is followed."""
+    os.chmod(fd if os.chmod in os.supports_fd else path, bits)
+
+
 @dataclass(frozen=True)
 class Saved:
-    path: str
+    path: str         # as the user is told about it
+    target: str       # the file it named when saved, links resolved: what the installer rewrites
     content: bytes
     bits: int
 
     @classmethod
     def of(cls, path):
-        with open(path, "rb") as f:
-            content = f.read()
-        return cls(path, content, stat.S_IMODE(os.stat(path).st_mode))
+        target = os.path.realpath(path)
+        with os.fdopen(plain_file(target), "rb") as f:
+            return cls(path, target, f.read(), bits_of(f.fileno()))
 
     def changed(self):
         try:
-            return Saved.of(self.path) != self
+            with os.fdopen(plain_file(self.target), "rb") as f:
+                return (f.read(), bits_of(f.fileno())) != (self.content, self.bits)
         except OSError:
             return True
 
     def restore(self):
-        """Puts the file back; when that fails, keeps the saved copy elsewhere
-        and says where."""
+        """Puts the file back without writing through a link: the bits of the
+        same plain file, else a new file made beside it that takes its name.
+        When that fails, keeps the saved copy elsewhere and says where."""
         try:
-            if Saved.of(self.path).content != self.content:
-                with open(self.path, "wb") as f:
-                    f.write(self.content)
-            os.chmod(self.path, self.bits)
-            return None
+            if not self.put_bits_back():
+                self.put_back()
         except OSError as error:
-            fd, kept = tempfile.mkstemp(prefix=os.path.basename(self.path) + ".", suffix=".saved")
+            return self.keep(error)
+        return None
+
+    def put_bits_back(self):
+        """Whether the file at the saved name is plain and holds the saved
+        content, with the saved bits now."""
+        try:
+            with os.fdopen(plain_file(self.target), "rb") as f:
+                if f.read() != self.content:
+                    return False
+                if bits_of(f.fileno()) != self.bits:
+                    if os.chmod not in os.supports_fd:
+                        return False
+                    set_bits(f.fileno(), self.target, self.bits)
+                return True
+        except OSError:
+            return False  # a link now, or gone: replaced
+
+    def put_back(self):
+        folder, name = os.path.split(self.target)
+        fd, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".restore", dir=folder)
+        try:
             with os.fdopen(fd, "wb") as f:
                 f.write(self.content)
-            return f"could not put {self.path} back ({error}); its saved copy is {kept}"
+                set_bits(f.fileno(), temporary, self.bits)
+            os.replace(temporary, self.target)
+        except BaseException:
+            with contextlib.suppress(OSError):
+                os.remove(temporary)
+            raise
+
+    def keep(self, error):
+        try:
+            fd, kept = tempfile.mkstemp(prefix=os.path.basename(self.path) + ".",
+                                        suffix=".saved")
+            with os.fdopen(fd, "wb") as f:
+                f.write(self.content)
+        except OSError as keeping:
+            return f"could not put {self.path} back ({error}) nor keep its saved copy ({keeping})"
+        return f"could not put {self.path} back ({error}); its saved copy is {kept}"
+
+
+def probe_append(path):
+    with open(path, "a"):
+        pass
+
+
+def probe_beside(path):
+    fd, probe = tempfile.mkstemp(prefix=".zelvane-probe-", dir=folder_of(path))
+    os.close(fd)
+    os.remove(probe)
+
+
+def folder_of(path):
+    return os.path.dirname(os.path.realpath(path))
+
+
+# What the installer's rewrite of a page file needs, in its order, and what
+# the user is told when it is not there: the file opened for appending, then
+# a new file made beside the file it names, which takes that name.
+NEEDS = (
+    (probe_append, "cannot be written"),
+    (probe_beside, "cannot be replaced: no new file can be made in {folder}"),
+)
+
+
+def unwritable(directory):
+    """One line for each page file that the installer could not rewrite."""
+    problems = []
+    for name in PAGE_FILES:
+        path = os.path.join(directory, name)
+        for probe, cannot in NEEDS:
+            try:
+                probe(path)
+            except OSError as error:
+                told = cannot.format(folder=folder_of(path))
+                problems.append(f"{name}: {told} ({error.strerror or error})")
+                break
+    return problems
 
 
 def stands(text, block, code):
@@ -135,20 +236,26 @@ def install(directory):
     after putting both files back."""
     directory = os.path.abspath(directory)
     saved = [Saved.of(os.path.join(directory, name)) for name in PAGE_FILES]
+    # A file that cannot be rewritten is told as such, before the installer
+    # has changed anything, rather than by the blocks it then could not add.
+    if problems := unwritable(directory):
+        raise InstallFailed(problems + [NOTHING_INSTALLED])
     try:
         installer, printed = run_installer(directory)
         codes = {block.code: getattr(installer, block.code) for block in blocks()}
         missing = missing_blocks(directory, codes)
-    except BaseException:
-        for copy in saved:
-            copy.restore()
+    except BaseException as error:
+        # The user is told where a copy that could not be put back went.
+        for note in filter(None, [copy.restore() for copy in saved]):
+            error.add_note(note)
         raise
     if missing:
-        problems = [f"{block.file}: {block.name} {why}" for block, why in missing]
-        problems += [f"the installer said: {line}" for line in printed]
+        # The installer's lines name the causes, each once; the blocks follow.
+        problems = [f"the installer said: {line}" for line in dict.fromkeys(printed)]
+        problems += [f"{block.file}: {block.name} {why}" for block, why in missing]
         changed = [copy for copy in saved if copy.changed()]
         kept = [note for copy in changed if (note := copy.restore())]
-        problems += kept or [f"nothing installed: {' and '.join(PAGE_FILES)} are as they were"]
+        problems += kept or [NOTHING_INSTALLED]
         raise InstallFailed(problems)
     before = {os.path.basename(copy.path): as_read(copy.content) for copy in saved}
     return [block.name for block in blocks()

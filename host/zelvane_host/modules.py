@@ -13,18 +13,31 @@ class ModuleProblem(Exception):
 
 
 BUILD = "cmake -S . -B build && cmake --build build"
-# What to do when a module does not load, by module; the host tools' module
-# (the strategy's rules and the odds model) is built with the source tree
-# only, so an installed package never has it.
-HOW_TO_GET = {
-    "zelvane_odds": ("the host tools' module of the strategy's rules and odds is not part of the "
-                     f"installed packages: build it from the source tree ({BUILD}) and set "
-                     "ZELVANE_BUILD_DIR to that build folder"),
-}
+# Installed, each module comes with one of the two packages, which a clone
+# installs together.
+PACKAGE_OF = {"Zelvane": "zelvane", "Add_strategy_Zelvane": "zelvane",
+              "zelvane_odds": "zelvane-host"}
+
+
+def in_source_tree():
+    return os.path.isfile(os.path.join(ROOT, "CMakeLists.txt"))
+
+
+def how_to_get(name):
+    if build_dir():
+        return (f"cannot load {name} from {build_dir()}",
+                f"build it first: {BUILD} (ZELVANE_BUILD_DIR names a build elsewhere)")
+    return (f"cannot load {name}", f"it comes with the {PACKAGE_OF.get(name, 'zelvane')} package; "
+            "from the source tree, pip install . ./host installs both")
 
 
 def build_dir():
-    return os.path.abspath(os.environ.get("ZELVANE_BUILD_DIR") or os.path.join(ROOT, "build"))
+    """The build folder to load the modules from: ZELVANE_BUILD_DIR, else the
+    source tree's build/; none for an installed package."""
+    chosen = os.environ.get("ZELVANE_BUILD_DIR")
+    if chosen or in_source_tree():
+        return os.path.abspath(chosen or os.path.join(ROOT, "build"))
+    return None
 
 
 # Modules that import none of the host's: only the build folder is put first
@@ -33,7 +46,8 @@ NO_HOST = ("zelvane_odds",)
 
 
 def prepare_path(with_host=True):
-    for path in (build_dir(), HOST_DIR) if with_host else (build_dir(),):
+    folders = (build_dir(), HOST_DIR) if with_host else (build_dir(),)
+    for path in (p for p in folders if p):
         while path in sys.path:
             sys.path.remove(path)
         sys.path.insert(0, path)
@@ -44,8 +58,8 @@ def load(name, entry_points=()):
     try:
         module = importlib.import_module(name)
     except ImportError as error:
-        how = HOW_TO_GET.get(name, f"build it first: {BUILD}")
-        raise ModuleProblem(f"cannot load {name} from {build_dir()} ({error}); {how}") from None
+        what, how = how_to_get(name)
+        raise ModuleProblem(f"{what} ({error}); {how}") from error
     missing = [e for e in entry_points if not hasattr(module, e)]
     if missing:
         raise ModuleProblem(f"this build of {name} has no {', '.join(missing)}")

@@ -1,9 +1,10 @@
 """The `odds` command and the `best-unit` table and plot, run as a user would."""
 import re
+import shutil
 
 import pytest
 
-from cli_runs import run_cli
+from cli_runs import HOST, run_cli
 from paths import module_file
 from zelvane_host.exact_odds import simulator_odds
 
@@ -60,19 +61,40 @@ def test_odds_refuses_settings_that_do_not_agree(tmp_path):
     assert "--max-loss 300.00 is more than --bankroll 100.00" in done.stderr
 
 
-@pytest.mark.parametrize("argv", [("odds",), ("best-unit", "--plot", "odds.png")])
-def test_missing_odds_model_is_one_clear_line(argv, tmp_path):
-    # As an installed host package has it: the strategy module, no odds model.
+def source_tree_without_odds(tmp_path):
+    """A build folder with the strategy's modules and no odds model."""
     build = tmp_path / "build"
     build.mkdir()
     for name in ("Zelvane", "Add_strategy_Zelvane"):
         source = module_file(name)
         (build / source.name).symlink_to(source)
-    done = run_cli(*argv, cwd=tmp_path, env={"ZELVANE_BUILD_DIR": str(build)})
+    return ({"ZELVANE_BUILD_DIR": str(build)},
+            [f"cannot load zelvane_odds from {build}", "cmake --build build", "ZELVANE_BUILD_DIR"])
+
+
+def installed_without_odds(tmp_path):
+    """The packages' files as installed, away from the source tree, but for
+    the odds model."""
+    site = tmp_path / "site"
+    shutil.copytree(HOST / "zelvane_host", site / "zelvane_host")
+    for name in ("Merovan.py", "Live_Graph.py"):
+        shutil.copy(HOST / name, site)
+    for name in ("Zelvane", "Add_strategy_Zelvane"):
+        source = module_file(name)
+        (site / source.name).symlink_to(source)
+    return ({"PYTHONPATH": str(site), "ZELVANE_BUILD_DIR": ""},
+            ["cannot load zelvane_odds (", "comes with the zelvane-host package",
+             "pip install . ./host"])
+
+
+@pytest.mark.parametrize("layout", [source_tree_without_odds, installed_without_odds])
+@pytest.mark.parametrize("argv", [("odds",), ("best-unit", "--plot", "odds.png")])
+def test_missing_odds_model_is_one_clear_line(argv, layout, tmp_path):
+    env, expected = layout(tmp_path)
+    done = run_cli(*argv, cwd=tmp_path, env=env)
     assert done.returncode == 1
     assert done.stdout == ""  # told before any run
     lines = done.stderr.splitlines()
     assert len(lines) == 1 and "Traceback" not in done.stderr, done.stderr
-    for text in ("cannot load zelvane_odds", "not part of the installed packages",
-                 "source tree", "cmake --build build", "ZELVANE_BUILD_DIR"):
-        assert text in lines[0]
+    for text in expected:
+        assert text in lines[0], (text, lines[0])

@@ -8,6 +8,7 @@ import pytest
 from zelvane_host.cli import build_parser, main
 
 HOST = Path(__file__).resolve().parents[2] / "host"
+BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", HOST.parent / "build"))
 
 
 @pytest.mark.parametrize("argv, message", [
@@ -111,11 +112,34 @@ def test_every_command_has_help(command, capsys):
     assert f"usage: zelvane {command}" in capsys.readouterr().out
 
 
-def test_missing_build_is_a_clear_message(tmp_path):
-    env = dict(os.environ, ZELVANE_BUILD_DIR=str(tmp_path), PYTHONPATH=str(HOST))
-    done = subprocess.run([sys.executable, "-m", "zelvane_host", "estimate"], env=env,
+# (arguments, build folder, the message's start, the error under it) of
+# failures that are not the user's settings; {tmp} is the test's folder.
+FAILURES = {
+    # The options read the strategy's rules first, from the host tools' module.
+    "missing build": (["estimate"], "{tmp}", "zelvane: cannot load zelvane_odds from {tmp}",
+                      "ModuleNotFoundError"),
+    "data folder under a file": (["reconcile", "--runs", "1", "--data-dir", "{tmp}/file/data"],
+                                 str(BUILD), "zelvane reconcile: NotADirectoryError: ",
+                                 "NotADirectoryError"),
+}
+
+
+@pytest.mark.parametrize("case", FAILURES)
+@pytest.mark.parametrize("debug", [False, True])
+def test_failure_is_one_line_or_with_debug_its_traceback(case, debug, tmp_path):
+    argv, build, message, cause = (part.format(tmp=tmp_path) if isinstance(part, str)
+                                   else [a.format(tmp=tmp_path) for a in part]
+                                   for part in FAILURES[case])
+    (tmp_path / "file").write_text("")
+    env = dict(os.environ, ZELVANE_BUILD_DIR=build, PYTHONPATH=str(HOST))
+    env.pop("ZELVANE_DEBUG", None)
+    env.update({"ZELVANE_DEBUG": "1"} if debug else {})
+    done = subprocess.run([sys.executable, "-m", "zelvane_host", *argv], env=env, cwd=tmp_path,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 1
-    # The options read the strategy's rules first, from the host tools' module.
-    assert f"cannot load zelvane_odds from {tmp_path}" in done.stderr
-    assert "cmake --build build" in done.stderr and "Traceback" not in done.stderr
+    if debug:
+        assert done.stderr.startswith("Traceback (most recent call last):"), done.stderr
+        assert cause in done.stderr and message.split(": ", 1)[1] in done.stderr, done.stderr
+    else:
+        assert len(done.stderr.splitlines()) == 1, done.stderr
+        assert done.stderr.startswith(message), done.stderr

@@ -1,12 +1,16 @@
 """`install DIR` as one transaction: every block in place, or both page
 files exactly as they were and an exit status that says so."""
-import os
+import re
 import stat
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
-from cli_runs import run_cli
+from cli_runs import cli_env, run_cli
+from support.privileges import without_override
+from zelvane_host.install import Saved
 
 PAGES = Path(__file__).resolve().parents[2] / "host" / "pages"
 FILES = ("index.html", "scripts.js")
@@ -69,30 +73,45 @@ def cut_function_tail(folder):
     js.write_text(rest + head + 'trailNumberInput.value = "";\n        }\n')
 
 
-# (what is done to the page, the lines stderr must hold)
-FAILURES = {
+def read_only_files(folder):
+    for name in FILES:
+        read_only(folder / name)
+
+
+# (what is done to the page, the lines that the command tells, the real
+# cause first) of a copy that cannot be written: told before the installer
+# runs, one line for each file, nothing about the blocks; {folder} is the
+# page folder.
+READ_ONLY = {
     "read-only folder": (
-        lambda folder: read_only(folder),
-        ["index.html: the menu entry is not after the line holding", "scripts.js: the toggle "
-         "function is not after the line holding", "the installer said: An error occurred: "
-         "[Errno 13] Permission denied"]),
+        read_only,
+        [f"{name}: cannot be replaced: no new file can be made in {{folder}} (Permission denied)"
+         for name in FILES]),
     "read-only scripts.js": (
         lambda folder: read_only(folder / "scripts.js"),
-        ["scripts.js: the toggle call is not after the line holding 'toggleTilesOptions();'",
-         "scripts.js: the toggle function is not after",
-         "the installer said: An error occurred: [Errno 13] Permission denied: "]),
+        ["scripts.js: cannot be written (Permission denied)"]),
+    "read-only files": (
+        read_only_files,
+        ["index.html: cannot be written (Permission denied)",
+         "scripts.js: cannot be written (Permission denied)"]),
+}
+# (what is done to the page, parts of the lines stderr must hold, in order)
+# of a page that the installer could not patch: its own lines first.
+UNPATCHABLE = {
     "no menu anchor": (
         cut_menu_anchor,
-        ["index.html: the menu entry is not after the line holding "
-         "'<option value=\"Amberline\">Amberline</option>'",
-         "the installer said: Target line '<option value=\"Amberline\">Amberline</option> ' "
-         "not found in file. Code not added."]),
+        ["the installer said: Target line '<option value=\"Amberline\">Amberline</option> ' "
+         "not found in file. Code not added.",
+         "index.html: the menu entry is not after the line holding "
+         "'<option value=\"Amberline\">Amberline</option>'"]),
     "short function tail": (
         cut_function_tail,
-        ["scripts.js: the toggle function is not after the line holding "
-         "'trailNumberInput.value = \"\";'",
-         "the installer said: An error occurred: list index out of range"]),
+        ["the installer said: An error occurred: list index out of range",
+         "scripts.js: the toggle function is not after the line holding "
+         "'trailNumberInput.value = \"\";'"]),
 }
+FAILURES = {**READ_ONLY, **UNPATCHABLE}
+NOTHING_INSTALLED = "zelvane install: nothing installed: index.html and scripts.js are as they were"
 
 
 @pytest.mark.parametrize("case", FAILURES)
@@ -107,10 +126,104 @@ def test_a_failed_install_puts_both_files_back(pages, case):
     assert state(pages) == before
     lines = done.stderr.splitlines()
     assert all(line.startswith("zelvane install: ") for line in lines), done.stderr
-    for part in expected:
-        assert any(part in line for line in lines), (part, done.stderr)
-    assert lines[-1] == ("zelvane install: nothing installed: index.html and scripts.js are "
-                         "as they were")
+    assert len(set(lines)) == len(lines), done.stderr  # each cause told once
+    found = [next((i for i, line in enumerate(lines) if part.format(folder=pages) in line), None)
+             for part in expected]
+    assert None not in found and found == sorted(found), (expected, done.stderr)
+    assert lines[-1] == NOTHING_INSTALLED
+
+
+@pytest.mark.parametrize("case", READ_ONLY)
+def test_a_read_only_copy_is_told_one_line_per_file(pages, case):
+    spoil, expected = READ_ONLY[case]
+    spoil(pages)
+    done = install(pages)
+    assert done.stderr.splitlines() == [
+        *(f"zelvane install: {line.format(folder=pages)}" for line in expected), NOTHING_INSTALLED]
+
+
+def test_a_page_file_that_is_a_link_is_put_back_at_the_file_it_names(pages, tmp_path):
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    (pages / "index.html").rename(shared / "index.html")
+    (pages / "index.html").symlink_to(shared / "index.html")
+    cut_function_tail(pages)  # the installer patches index.html, then fails on scripts.js
+    before, shared_before = state(pages), state(shared)
+    done = install(pages)
+    assert done.returncode == 1
+    assert (pages / "index.html").is_symlink()
+    assert (state(pages), state(shared)) == (before, shared_before)
+    assert done.stderr.splitlines()[-1] == NOTHING_INSTALLED
+
+
+# A run of the command in which the installer is stopped once it has patched
+# the files: (what stops it, exit status, the line told).
+STOPPED = {
+    "interrupted": ("KeyboardInterrupt()", 130, "zelvane: interrupted"),
+    "failing": ("RuntimeError('the installer broke')", 1,
+                "zelvane install: RuntimeError: the installer broke"),
+}
+STOPPING_RUN = """
+import os, sys
+from zelvane_host import cli, install
+
+real = install.run_installer
+
+def stopped(directory):
+    real(directory)
+    if sys.argv[3] == "locked":
+        os.chmod(directory, 0o555)  # no file can be put back by its name
+    raise {stop}
+
+install.run_installer = stopped
+sys.exit(cli.main(["install", sys.argv[1]]))
+"""
+
+
+@pytest.mark.parametrize("case", STOPPED)
+@pytest.mark.parametrize("folder", ["open", "locked"])
+def test_a_stopped_install_puts_the_files_back_or_says_where_they_are(pages, tmp_path, case,
+                                                                      folder):
+    stop, status, told = STOPPED[case]
+    kept = tmp_path / "kept"
+    kept.mkdir()
+    before = state(pages)
+    code = STOPPING_RUN.format(stop=stop)
+    done = subprocess.run(without_override([sys.executable, "-c", code, pages, "-", folder]),
+                          cwd=tmp_path, env=cli_env({"TMPDIR": str(kept)}),
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == status, done.stderr
+    lines = done.stderr.splitlines()
+    assert lines[0] == told, done.stderr
+    if folder == "open":
+        assert state(pages) == before
+        assert lines == [told] and not list(kept.iterdir())
+        return
+    pages.chmod(0o755)
+    notes = lines[1:]
+    assert len(notes) == len(FILES), done.stderr
+    for name, note in zip(FILES, notes):
+        match = re.fullmatch(rf"zelvane install: could not put {re.escape(str(pages / name))} back "
+                             r"\(.*Permission denied.*\); its saved copy is (.*)", note)
+        assert match, note
+        assert Path(match.group(1)).parent == kept
+        assert Path(match.group(1)).read_bytes() == before[name][0]
+
+
+def test_restore_never_writes_through_a_link(tmp_path):
+    page = tmp_path / "index.html"
+    page.write_bytes(b"as saved\n")
+    page.chmod(0o640)
+    saved = Saved.of(str(page))
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.write_bytes(b"someone else's\n")
+    page.unlink()
+    page.symlink_to(elsewhere)  # planted after the save
+    assert saved.restore() is None
+    assert elsewhere.read_bytes() == b"someone else's\n"
+    assert not page.is_symlink() and page.read_bytes() == b"as saved\n"
+    assert stat.S_IMODE(page.stat().st_mode) == 0o640
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["elsewhere", "index.html"]
 
 
 def test_relative_folder_is_the_callers(pages):
