@@ -3,13 +3,13 @@ each against its plain-Python transcription, measured in one process.
 
 - The exact chain, enumeration included: the host tools' solver
   (zelvane_host.exact_odds) against the plain chain of
-  tests/host/simulator_chain.py, which walks the states with the
+  tests/support/host/simulator_chain.py, which walks the states with the
   simulator's own arithmetic and solves them with a direct sparse LU. The
   big chain (base unit 0.01) is beyond the plain chain's LU, so there the
   plain side is its enumeration alone.
 - The live model (zelvane_odds.live_runs), nanoseconds per simulated spin,
   against the plain transcription of the same money rules
-  (tests/host/live_money.py) on the interpreter's generator; the two
+  (tests/support/host/live_money.py) on the interpreter's generator; the two
   chances of the goal are shown side by side.
 
 Targets: the chain of (1, 1000, 100, 500) in 20 ms or less, of (0.01, 1000,
@@ -28,11 +28,10 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), str(ROOT / "tests"),
-                str(ROOT / "tests" / "fake_host")]
+sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests"), str(ROOT / "tests" / "fake_host")]
 
-import live_money  # noqa: E402
-import simulator_chain  # noqa: E402
+from support.host import live_money  # noqa: E402
+from support.host import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
 from zelvane_host.exact_odds import simulator_odds  # noqa: E402
 

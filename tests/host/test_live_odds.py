@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-import live_money
+from support.host import live_money
 from zelvane_host import live_odds as odds
 from zelvane_host.clock import VirtualClock, as_time_module
 from zelvane_host.money import to_money

@@ -11,12 +11,12 @@ import textwrap
 
 import pytest
 
-from isolated import run_isolated
+from support.isolated import run_isolated
 
 HARNESS = """
 import json, random, types
 import Zelvane
-from support import transcription as plain
+from support.simulator import transcription as plain
 
 def outcome(fn):
     try:
