@@ -1,5 +1,8 @@
 // The end of a live run: the last graph point, the outcome, and the figures
 // handed to the host's reports and e-mail.
+#include <array>
+#include <string_view>
+
 #include "strategy/live/state.hpp"
 
 #ifndef ZELVANE_FROM_ADDR
