@@ -1,5 +1,5 @@
 """The host's live-graph module, as the strategy module imports it."""
-from zelvane_host.session import current
+from zelvane_host.services.session import current
 
 
 class LiveGraph:

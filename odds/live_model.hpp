@@ -120,6 +120,7 @@ class LiveModel {
     std::int64_t corner_pay_c, split_pay_c;  // what a hit adds, in cents
     int corner_numbers, covered;
     double corner_share;                                    // r(stake / kMostCorners)
+    bool within_limit;                                      // its table-limit test holds
     NodeIndex after_hit = kUnknown, after_loss = kUnknown;  // the next node, once known
     const Level* row;
     Typed stake, corner_pay, split_pay;
@@ -145,6 +146,9 @@ class LiveModel {
 
   double initial_balance() const { return initial_.v; }
   double starting_stake() const { return nodes_[start_].stake.v; }
+  std::int64_t goal_line() const { return goal_line_; }
+  std::int64_t initial_cents() const { return initial_c_; }
+  NodeIndex start_node() const { return start_; }
   const Node& node(NodeIndex i) const { return nodes_[i]; }
   // Whether a run has needed more nodes than kMostNodes; its figures are void.
   bool overflowed() const { return overflowed_; }
@@ -216,6 +220,8 @@ class LiveModel {
     n.stake_c = cents_of(stake.v);
     n.floor_at = least_reaching(rules::loss_floor<TypedMath>(initial_, max_loss_, stake).v);
     n.corner_share = rules::corner_share<TypedMath>(stake).v;
+    constexpr rules::Compare kLimitTest = rules::kStops[rules::kTableLimit].holds.op;
+    n.within_limit = Stops::compare<kLimitTest>(n.corner_share, s_.corner_maximum) > 0;
     const int splits = row.splits[column_];
     n.corner_numbers = kNumbersPerCorner * row.corners;
     n.covered = n.corner_numbers + kNumbersPerSplit * splits;

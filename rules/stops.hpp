@@ -83,6 +83,9 @@ inline constexpr std::array<Stop, 3> kStops = {{
     {"goal", {Side::balance, Compare::below, Line::goal}},
     {"table limit", {Side::corner_share, Compare::at_most, Line::corner_maximum}},
 }};
+// The one test that the stake alone decides, not the balance.
+inline constexpr std::size_t kTableLimit = 2;
+static_assert(kStops[kTableLimit].holds.left == Side::corner_share);
 
 // How a run ended, as its report names it.
 enum class Ending : std::uint8_t { won, lost, table_limit, tied };

@@ -10,8 +10,8 @@ HOST = Path(__file__).resolve().parents[2] / "host"
 if str(HOST) not in sys.path:
     sys.path.append(str(HOST))
 
-from zelvane_host.clock import VirtualClock  # noqa: E402
-from zelvane_host.table import Table, TableSettings  # noqa: E402
+from zelvane_host.services.clock import VirtualClock  # noqa: E402
+from zelvane_host.table.table import Table, TableSettings  # noqa: E402
 
 
 @pytest.fixture

@@ -3,9 +3,9 @@ from decimal import Decimal
 import pytest
 from hypothesis import given, strategies as st
 
-from zelvane_host import chips
-from zelvane_host.clock import VirtualClock
-from zelvane_host.table import Table, TableSettings
+from zelvane_host.table import chips
+from zelvane_host.services.clock import VirtualClock
+from zelvane_host.table.table import Table, TableSettings
 
 
 def fewest_chips(limit_cents):

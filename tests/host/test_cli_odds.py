@@ -6,7 +6,7 @@ import pytest
 
 from support.host.cli_runs import HOST, run_cli
 from support.paths import module_file
-from zelvane_host.exact_odds import simulator_odds
+from zelvane_host.analysis.exact_odds import simulator_odds
 
 PNG = b"\x89PNG\r\n\x1a\n"
 

@@ -91,7 +91,7 @@ def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, t
 
 
 def test_a_stake_that_just_fits_is_no_problem(tmp_path):
-    from zelvane_host import checks
+    from zelvane_host.cli import checks
     args = build_parser().parse_args(["play", "--base-unit", "100", "--data-dir", str(tmp_path)])
     assert checks.problems(args) == []
 

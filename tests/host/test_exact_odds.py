@@ -7,8 +7,8 @@ from decimal import Decimal
 import pytest
 
 from support.host import simulator_chain
-from zelvane_host import exact_odds
-from zelvane_host.exact_odds import simulator_odds
+from zelvane_host.analysis import exact_odds
+from zelvane_host.analysis.exact_odds import simulator_odds
 
 RUNS = 200_000
 

@@ -10,7 +10,7 @@ import pytest
 
 from support.host.cli_runs import cli_env, run_cli
 from support.privileges import without_override
-from zelvane_host.install import Saved
+from zelvane_host.commands.install import Saved
 
 PAGES = Path(__file__).resolve().parents[2] / "host" / "pages"
 FILES = ("index.html", "scripts.js")
@@ -165,7 +165,8 @@ STOPPED = {
 }
 STOPPING_RUN = """
 import os, sys
-from zelvane_host import cli, install
+from zelvane_host import cli
+from zelvane_host.commands import install
 
 real = install.run_installer
 

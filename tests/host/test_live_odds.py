@@ -9,11 +9,11 @@ import re
 import pytest
 
 from support.host import live_money
-from zelvane_host import live_odds as odds
-from zelvane_host.clock import VirtualClock, as_time_module
-from zelvane_host.money import to_money
-from zelvane_host.session import close_session, open_session
-from zelvane_host.table import TableSettings
+from zelvane_host.analysis import live_odds as odds
+from zelvane_host.services.clock import VirtualClock, as_time_module
+from zelvane_host.table.money import to_money
+from zelvane_host.services.session import HostSession
+from zelvane_host.table.table import TableSettings
 
 POCKETS = 37
 # (base_unit, bankroll, goal, max_loss) as the command line passes them
@@ -75,7 +75,7 @@ class RunOutput:
 def live_run(zelvane, host, tmp_path, monkeypatch, money, corners, coverage, straight, ranks):
     settings = TableSettings(seed=5, balance=to_money(money[1]), straight_max=to_money(straight))
     clock = VirtualClock()
-    session = open_session(data_dir=str(tmp_path), settings=settings, clock=clock)
+    session = HostSession(data_dir=str(tmp_path), settings=settings, clock=clock)
     wheel = session.table.wheel = RankWheel(ranks, seed=9)
     for name in host.OPERATIONS:
         if hasattr(session, name):
@@ -84,15 +84,12 @@ def live_run(zelvane, host, tmp_path, monkeypatch, money, corners, coverage, str
     monkeypatch.setattr(zelvane, "time", as_time_module(clock))
     out = RunOutput(wheel)
     random.seed(3)
-    try:
-        with contextlib.redirect_stdout(out):
-            zelvane.Zelvane_Strategy(settings.casino, settings.table, settings.currency,
-                                     money[0], money[1], money[2], money[3],
-                                     [corners, coverage], "a@b.example", "v", False)
-        maxima = session.max_bets(settings.casino, settings.table)
-        outcome = session.records.saved_records[-1][7]
-    finally:
-        close_session()
+    with session, contextlib.redirect_stdout(out):
+        zelvane.Zelvane_Strategy(settings.casino, settings.table, settings.currency,
+                                 money[0], money[1], money[2], money[3],
+                                 [corners, coverage], "a@b.example", "v", False)
+    maxima = session.max_bets(settings.casino, settings.table)
+    outcome = session.records.last_record().result
     return out.settled, outcome, maxima[3]
 
 

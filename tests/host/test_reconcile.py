@@ -3,10 +3,10 @@ from decimal import Decimal as D
 
 import pytest
 
-from zelvane_host.layout import corner_numbers, split_numbers
-from zelvane_host.ledger import Refusal, Round
-from zelvane_host.reconcile import Spin, reconcile
-from zelvane_host.sweep import report
+from zelvane_host.table.layout import corner_numbers, split_numbers
+from zelvane_host.table.ledger import Refusal, Round
+from zelvane_host.analysis.differences import Spin, reconcile
+from zelvane_host.commands.reconcile import report
 
 CORNERS = [1, 7, 13, 19, 25, 31]
 SPLITS = [(3, 6), (9, 12)]

@@ -10,10 +10,10 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
 from support.host.smtp import free_port
-from zelvane_host import mail
-from zelvane_host.graph import BalanceGraph, PlotNotes
-from zelvane_host.records import Records, read_records, read_runs
-from zelvane_host.session import format_time
+from zelvane_host.services import mail
+from zelvane_host.services.graph import BalanceGraph, PlotNotes
+from zelvane_host.services.records import Records, read_records, read_runs
+from zelvane_host.services.session import format_time
 
 RECORD = ["05/03/2025", "Simulated", "Zelvane", 1, 200, 50, 251.0, "Won", "0:41:15"]
 MAIL_ARGS = ("Simulated", "European", "player@example.com", "Won", "EUR", 1, 200, 251.0, 50,
@@ -220,14 +220,14 @@ def test_runs_with_one_name_get_their_own_ids(tmp_path):
     import subprocess
     import sys
 
-    from zelvane_host.session import HostSession
+    from zelvane_host.services.session import HostSession
 
     first = HostSession(str(tmp_path), run_id="same").run_id
     second = HostSession(str(tmp_path), run_id="same").run_id
     code = ("import sys; sys.path.append(sys.argv[1])\n"
-            "from zelvane_host.session import HostSession\n"
+            "from zelvane_host.services.session import HostSession\n"
             "print(HostSession(sys.argv[2], run_id='same').run_id)\n")
-    host = str(Path(mail.__file__).parents[1])
+    host = str(Path(mail.__file__).parents[2])
     started = [subprocess.Popen([sys.executable, "-c", code, host, str(tmp_path)],
                                 stdout=subprocess.PIPE, text=True) for _ in range(8)]
     at_once = [p.communicate()[0].strip() for p in started]
@@ -243,14 +243,14 @@ def test_records_written_at_once_stay_whole(tmp_path):
 
     folders = [tmp_path / str(k) for k in range(10)]
     code = ("import sys, time; sys.path.append(sys.argv[1])\n"
-            "from zelvane_host.records import Records\n"
+            "from zelvane_host.services.records import Records\n"
             "for n, folder in enumerate(sys.argv[4:]):\n"
             "    time.sleep(max(0, float(sys.argv[2]) + 0.1 * n - time.time()))\n"
             "    r = Records(folder, f'{sys.argv[3]}-{n}', seed=n)\n"
             "    r.save_balance(list(range(2000)))\n"
             "    r.save_balance([200.0] * 2000)\n"
             f"    r.save_data({RECORD!r})\n")
-    host = str(Path(mail.__file__).parents[1])
+    host = str(Path(mail.__file__).parents[2])
     start = time.time() + 1.5
     started = [subprocess.Popen([sys.executable, "-c", code, host, str(start), f"p{k}",
                                  *map(str, folders)]) for k in range(6)]

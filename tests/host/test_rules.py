@@ -7,7 +7,8 @@ from decimal import Decimal
 import pytest
 
 from support.live.rules import outcome as plain_outcome
-from zelvane_host import reconcile, rules, stops
+from zelvane_host.analysis import differences
+from zelvane_host.analysis import rules, stops
 
 
 def plain_first_stop(balance, initial_balance, goal, max_loss, stake, corner_maximum):
@@ -58,7 +59,7 @@ def test_stake_units_and_booked_shares_as_the_plain_run(level, coverage):
     # split, a split more each level from 7 up to the coverage's; unmended,
     # it books shares by level alone.
     splits = min(level - 6, (coverage - 24) // 2)
-    assert reconcile.stake_units(level, coverage) == 12 + splits
+    assert differences.stake_units(level, coverage) == 12 + splits
     booked = 13 if level == 7 else 14 if level == 8 else 15
-    assert reconcile.booked_payout(Decimal("26"), 1, [], level, coverage)[1] == booked
+    assert differences.booked_payout(Decimal("26"), 1, [], level, coverage)[1] == booked
 

@@ -2,8 +2,8 @@ from decimal import Decimal
 
 import pytest
 
-from zelvane_host.clock import VirtualClock
-from zelvane_host.table import Table, TableSettings
+from zelvane_host.services.clock import VirtualClock
+from zelvane_host.table.table import Table, TableSettings
 
 
 def spin_to(table, number):
@@ -180,7 +180,7 @@ class Terminal:
 
 
 def test_progress_bar_draws_on_a_terminal_only():
-    from zelvane_host.progress import Progress
+    from zelvane_host.utils.progress import Progress
     terminal = Terminal()
     with Progress("simulations", 4, stream=terminal, width=8) as bar:
         for _ in range(4):

@@ -8,8 +8,8 @@ from decimal import Decimal
 import pytest
 
 from support.host.cli_runs import cli_command, cli_env, has_entry_point
-from zelvane_host.progress import Progress, clock_time, duration
-from zelvane_host.wording import amount, count
+from zelvane_host.utils.progress import Progress, clock_time, duration
+from zelvane_host.utils.wording import amount, count
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
                               reason="the built Zelvane has no Zelvane_Strategy")

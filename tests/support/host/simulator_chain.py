@@ -6,7 +6,7 @@ import numpy as np
 import scipy.sparse as sparse
 import scipy.sparse.linalg as linalg
 
-from zelvane_host.exact_odds import SimulatorOdds
+from zelvane_host.analysis.exact_odds import SimulatorOdds
 
 from support.simulator.transcription import spin
 

@@ -10,7 +10,8 @@ build it. The names below are this module's attributes."""
 import functools
 from collections import namedtuple
 
-from . import layout, modules
+from ..table import layout
+from ..utils import modules
 
 # A level's row, fields as the native table names them; `loss` is a LossGrowth.
 Level = namedtuple("Level", "level starting corners splits layout corner_units units loss hit "

@@ -14,7 +14,8 @@ import sys
 import tempfile
 from dataclasses import dataclass
 
-from . import modules, rules
+from ..analysis import rules
+from ..utils import modules
 
 PAGE_FILES = ("index.html", "scripts.js")
 
@@ -268,3 +269,23 @@ def as_read(content):
         return io.TextIOWrapper(io.BytesIO(content)).read()
     except UnicodeDecodeError:
         return ""
+
+
+@dataclass(frozen=True)
+class InstallSettings:
+    dir: str
+
+
+def run(settings: InstallSettings, out):
+    """Installs and says what changed; InstallFailed with its problems."""
+    directory = os.path.abspath(settings.dir)
+    added = install(directory)
+    if added:
+        print(f"Installed into {directory}: added {join(added)}; the page offers Zelvane",
+              file=out)
+    else:
+        print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
+
+
+def join(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]

@@ -1,6 +1,6 @@
 """How the command line writes amounts and counts: one money style
 everywhere (two decimals, thousands separators) and plain plurals."""
-from .money import to_money
+from ..table.money import to_money
 
 
 def amount(value):

@@ -5,8 +5,8 @@ did not set."""
 import os
 from dataclasses import dataclass
 
-from . import rules, stops
-from .wording import amount, count
+from ..analysis import rules, stops
+from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
 SETTINGS = {

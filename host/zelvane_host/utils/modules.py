@@ -4,7 +4,7 @@ import importlib
 import os
 import sys
 
-HOST_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HOST_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ROOT = os.path.dirname(HOST_DIR)
 
 

@@ -1,35 +1,27 @@
 """The host seen by the strategy: one open table with its services. The
-`Merovan` and `Live_Graph` modules hand every call to the current session."""
+`Merovan` and `Live_Graph` modules hand every call to the session open at
+the time (`with HostSession(...) as session:`)."""
 import os
 from dataclasses import dataclass, field
 from datetime import datetime
 
-from . import chips
+from ..table import chips
 from .clock import VirtualClock
 from .graph import BalanceGraph
 from .mail import SmtpSettings, compose, deliver
 from .records import Records
-from .table import Table, TableSettings
+from ..table.table import Table, TableSettings
 
-_current = None
+# The sessions open now, the innermost last: the host's modules hand the
+# strategy's calls to it, from whichever thread they come.
+_open = []
 
 
 def current():
-    if _current is None:
+    if not _open:
         raise RuntimeError("no table is open: the host stand-in needs a session "
-                           "(zelvane_host.session.open_session)")
-    return _current
-
-
-def open_session(**kwargs):
-    global _current
-    _current = HostSession(**kwargs)
-    return _current
-
-
-def close_session():
-    global _current
-    _current = None
+                           "(with zelvane_host.services.session.HostSession(...))")
+    return _open[-1]
 
 
 def format_time(seconds):
@@ -84,6 +76,15 @@ class HostSession:
         self.deliveries = []
         self.muted = False
         self.spoken = 0
+
+    def __enter__(self):
+        _open.append(self)
+        return self
+
+    def __exit__(self, *exc):
+        # By identity: sessions closed out of order leave the others open.
+        del _open[max(i for i, s in enumerate(_open) if s is self)]
+        return False
 
     def _settled(self, record):
         if self.on_settle:
@@ -178,7 +179,7 @@ class HostSession:
         self.records.save_data(record)
 
     def send_email(self, casino, table, to_addr, result, currency, base_unit, initial_balance,
-                   balance, goal, total_time, strategy, from_addr):
+                   balance, goal, total_time, strategy, *, from_addr):
         message = compose(casino, table, to_addr, result, currency, base_unit, initial_balance,
                           balance, goal, total_time, strategy, from_addr)
         delivery = deliver(message, self.smtp, self.outbox, self.run_id)

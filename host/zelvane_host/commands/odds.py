@@ -1,19 +1,33 @@
-"""The `odds` command, and the table and plot of `best-unit`: the host's
-estimate beside the exact chance of the simulator's run it counts, and the
-live strategy's own odds from the model of its money rules."""
-import os
+"""The `odds` command: the host's estimate beside the exact chance of the
+simulator's run it counts, and the live strategy's own odds from the model
+of its money rules; its table parts serve `best-unit` too."""
 import random
 import textwrap
+from dataclasses import dataclass
 
-from . import intervals, modules, rules
-from .estimates import LONG, RUNS, allowed, counted
-from .exact_odds import ChainTooLarge, simulator_odds
-from .live_odds import live_odds
-from .live_odds import load as load_live_model
-from .progress import Progress
-from .wording import amount, count
+from ..analysis import intervals, rules
+from ..analysis.estimates import RUNS, counted
+from ..analysis.live_odds import live_odds
+from ..analysis.live_odds import load as load_live_model
+from ..utils import modules
+from ..utils.progress import LONG, Progress
+from ..utils.wording import amount, count
 
 LIVE_RUNS = 10**6
+
+
+@dataclass(frozen=True)
+class OddsSettings:
+    seed: int = 7
+    base_unit: float = 1
+    bankroll: float = 200
+    goal: float = 50
+    max_loss: float = 100
+    starting_corners: int = 1
+    coverage: int = 30
+    straight_max: float = 100
+    live_runs: int = LIVE_RUNS
+    username: str = "player"
 
 
 def percent(share):
@@ -55,7 +69,7 @@ def corner_maximum(args):
     return int(value) if float(value).is_integer() else value
 
 
-def odds(args, out):
+def odds(args: OddsSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
     random.seed(args.seed)
@@ -107,79 +121,14 @@ def odds(args, out):
 
 
 def exact_or_none(base_unit, args):
+    # Here, not at the top: scipy takes a while to load, and the other
+    # commands never need it.
+    from ..analysis.exact_odds import ChainTooLarge, simulator_odds
     try:
         return simulator_odds(base_unit, args.bankroll, args.goal, args.max_loss)
     except ChainTooLarge:
         return None
 
 
-def best_unit_table(args, units, estimates, out):
-    """Every candidate with its estimate, that estimate's interval and the
-    exact chance; returns the exact pick (first of the highest, as the
-    search breaks ties) and every candidate's exact figures."""
-    exact = {u: exact_or_none(u, args) for u in units if allowed(u, args)}
-    chances = [exact[u].goal if exact.get(u) else 0.0 for u in units]
-    best = units[chances.index(max(chances))]
-    shown = [estimates.get(u, 0.0) for u in units]
-    estimate_pick = units[shown.index(max(shown))]
-    rows = [("Base unit", "Host's estimate", "95 % interval", "Exact chance", "")]
-    for unit in units:
-        if unit not in exact:
-            rows.append((amount(unit), "0.00 % (not estimated)", "", "", "more than the goal, "
-                                                                          "bankroll or max loss"))
-            continue
-        mark = "exact pick" if unit == best and best != estimate_pick else ""
-        if unit == estimate_pick:
-            mark = "estimate's pick" + (" and exact pick" if unit == best else "")
-        rows.append((amount(unit), f"{estimates[unit]:.2f} %",
-                     between(estimate_interval(estimates[unit])),
-                     percent(exact[unit].goal) if exact[unit] else "too many states", mark))
-    table(rows, out)
-    if exact and best != estimate_pick:
-        print(f"The exact chance picks {amount(best)} ({percent(max(chances))}); the estimate's "
-              f"pick {amount(estimate_pick)} has {percent(chances[units.index(estimate_pick)])}.",
-              file=out)
-    return best, exact
-
-
-def plot(args, units, exact, estimates, path, progress=None):
-    """P(goal) against base unit: the simulator run's exact chance with the
-    host's estimates of it, and the live strategy's, with 95 % intervals."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
-
-    live = {u: live_figures(args, u, progress) for u in units}
-    figure, axes = pyplot.subplots(figsize=(8, 5), dpi=110)
-    xs = [u for u in units if exact.get(u)]
-    axes.plot(xs, [100 * exact[u].goal for u in xs], "o-", color="#1f4e79",
-              label="simulator run (the host's estimate counts it), exact")
-    shown = [u for u in xs if u in estimates]
-    spreads = [estimate_interval(estimates[u]) for u in shown]
-    axes.errorbar(shown, [estimates[u] for u in shown],
-                  yerr=[[estimates[u] - 100 * i.low for u, i in zip(shown, spreads)],
-                        [100 * i.high - estimates[u] for u, i in zip(shown, spreads)]],
-                  fmt="o", color="#888888", capsize=3, markersize=4,
-                  label=f"host's estimate ({count(RUNS, 'run')}), 95 % interval")
-    ys = [100 * live[u].goal.value for u in units]
-    errors = [[100 * (live[u].goal.value - live[u].goal.low) for u in units],
-              [100 * (live[u].goal.high - live[u].goal.value) for u in units]]
-    axes.errorbar(units, ys, yerr=errors, fmt="s--", color="#c62828", capsize=3,
-                  label=f"live strategy ({count(args.starting_corners, 'starting corner')}, "
-                        f"coverage {args.coverage}), 95 % interval")
-    axes.set_xscale("log")
-    axes.set_xticks(units, [amount(u) for u in units])
-    axes.minorticks_off()
-    axes.set_ylim(0, 100)
-    axes.set_xlabel("base unit")
-    axes.set_ylabel("chance of reaching the goal (%)")
-    axes.set_title(f"Goal {amount(args.goal)} from {amount(args.bankroll)}, "
-                   f"max loss {amount(args.max_loss)}, corner maximum "
-                   f"{amount(corner_maximum(args))}")
-    axes.grid(True, alpha=0.3)
-    axes.legend(loc="best")
-    figure.tight_layout()
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    figure.savefig(path)
-    pyplot.close(figure)
-    return path
+def run(settings: OddsSettings, out):
+    odds(settings, out)

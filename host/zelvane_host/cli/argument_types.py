@@ -1,11 +1,11 @@
 """Parsing and checking of the command line's settings. A bad value stops
-the command with a message naming the setting (exit status 2)."""
+the command with a message naming the setting, in its usage."""
 import argparse
 import os
 from decimal import Decimal, InvalidOperation
 from email.utils import parseaddr
 
-from .money import to_number
+from ..table.money import to_number
 
 LARGEST = Decimal("1e9")
 

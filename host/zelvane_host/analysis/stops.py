@@ -7,7 +7,7 @@ equality at the edge is decided as the run decided it."""
 from dataclasses import dataclass
 
 from . import rules
-from .wording import amount
+from ..utils.wording import amount
 
 
 @dataclass(frozen=True)

@@ -2,9 +2,9 @@
 and read as it comes so that each settled spin can be shown as one line."""
 import io
 
-from .money import to_money
-from .reconcile import Spin
-from .wording import amount
+from ..table.money import to_money
+from ..analysis.differences import Spin
+from ..utils.wording import amount
 
 BALANCE = "Balance after result check is "
 STAKE = "The next bet amount is "

@@ -13,12 +13,15 @@ import csv
 import io
 import json
 import os
+from collections import namedtuple
 from datetime import datetime
 
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
 ADDED_FIELDS = ("seed", "spins", "max_loss")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
+# A run's record as the strategy hands it, read by its fields' names.
+Record = namedtuple("Record", RECORD_FIELDS)
 
 
 def _lock(fd):
@@ -73,6 +76,10 @@ class Records:
         # with its record, as one line.
         self.saved_balances.append(list(values))
 
+    def last_record(self):
+        """The run's record, or None before the strategy saved one."""
+        return Record._make(self.saved_records[-1]) if self.saved_records else None
+
     def spins(self):
         counts = self.saved_balances[0] if self.saved_balances else []
         return counts[-1] if counts else 0
@@ -92,8 +99,8 @@ class Records:
                 else {"lists": lists})
         return {"run": self.run_id, "saved_at": datetime.now().isoformat(timespec="seconds"),
                 "seed": self.seed, "settings": self.settings,
-                "outcome": record[RECORD_FIELDS.index("result")], "spins": self.spins(),
-                "final_balance": record[RECORD_FIELDS.index("final_balance")], "path": path}
+                "outcome": Record._make(record).result, "spins": self.spins(),
+                "final_balance": Record._make(record).final_balance, "path": path}
 
 
 def read_records(path):

@@ -10,7 +10,8 @@ import random
 from dataclasses import dataclass
 from decimal import Decimal
 
-from . import chips, layout
+from . import chips
+from . import layout
 from .ledger import Ledger
 from .money import to_money, to_number
 

@@ -6,6 +6,7 @@ import time
 
 # A job is timed for this long (or until it is done) before its length is told.
 SAMPLE_SECONDS = 1.0
+LONG = 60  # seconds; a job that looks longer says so before it goes on
 
 
 def duration(seconds):

@@ -11,7 +11,7 @@ from dataclasses import dataclass
 from decimal import Decimal
 
 from . import rules
-from .money import to_money
+from ..table.money import to_money
 
 ZERO = Decimal("0.00")
 

@@ -10,7 +10,7 @@ from dataclasses import dataclass
 from email.message import EmailMessage
 from email.utils import formatdate, make_msgid
 
-from .wording import amount
+from ..utils.wording import amount
 
 PASSWORD_VARIABLE = "ZELVANE_SMTP_PASSWORD"
 

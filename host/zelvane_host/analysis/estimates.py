@@ -1,0 +1,54 @@
+"""The strategy module's own estimate (`Zelvane_Percentage`) as the host
+sees it: how many simulated runs it counts, what each stakes, which base
+units its search estimates, and watching its calls as they happen."""
+import contextlib
+
+from ..utils.wording import amount
+from . import rules
+
+RUNS = rules.REPETITION           # simulated runs per estimate, as the module makes them
+STAKE_AT_REST = rules.REST_UNITS  # base units staked by a simulated run before any loss
+
+
+@contextlib.contextmanager
+def watched(module, name, seen):
+    """Calls `seen(args, result)` after each call of the module's function;
+    the module looks its functions up by name, so the wrapper sees every call."""
+    inner = getattr(module, name)
+
+    def wrapper(*args, **kwargs):
+        result = inner(*args, **kwargs)
+        seen(args, result)
+        return result
+
+    setattr(module, name, wrapper)
+    try:
+        yield
+    finally:
+        setattr(module, name, inner)
+
+
+def counted(module, name, progress):
+    """Moves the progress bar at each call of the module's function."""
+    return watched(module, name, lambda args, result: progress.advance())
+
+
+def recorded(module, name, answers):
+    """Keeps each answer of the module's function by its first argument."""
+    return watched(module, name, lambda args, result: answers.__setitem__(args[0], result))
+
+
+def no_run_starts(base_unit, max_loss):
+    """Why no simulated run plays a spin, or None: it stops at once when its
+    stake at rest is more than the loss allowed."""
+    stake = round(STAKE_AT_REST * base_unit, 2)
+    if stake > max_loss:
+        return (f"no simulated run can play a spin: the stake at rest {amount(stake)} "
+                f"({STAKE_AT_REST} × base unit {amount(base_unit)}) is more than the "
+                f"max loss {amount(max_loss)}")
+    return None
+
+
+def allowed(unit, args):
+    """A base unit the search estimates; the others get 0%."""
+    return rules.allowed_candidate(unit, args.bankroll, args.goal, args.max_loss)

@@ -1,0 +1,148 @@
+"""The command line of the host stand-in: one row of COMMANDS per
+subcommand (its settings, whose fields are its options, and what it runs).
+Bad settings end a command with a message naming the setting, in that
+command's usage; other failures with a message of one line; a closed output
+pipe quietly; never a traceback (unless ZELVANE_DEBUG is set)."""
+import argparse
+import os
+import sys
+from dataclasses import dataclass, field
+
+from ..commands import best_unit, estimate, install, odds, play, reconcile
+from ..utils import modules
+from . import checks
+from .options import Store, add_options, settings_of
+from .status import ExitStatus
+
+PROG = "zelvane"
+
+
+class Parser(argparse.ArgumentParser):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.register("action", None, Store)
+        self.register("action", "store", Store)
+
+    def error(self, message):
+        # As argparse's own, with the status by its name.
+        self.print_usage(sys.stderr)
+        self.exit(ExitStatus.BAD_SETTINGS, f"{self.prog}: error: {message}\n")
+
+
+def traced(all_traced):
+    return ExitStatus.OK if all_traced else ExitStatus.FAILED
+
+
+@dataclass(frozen=True)
+class Command:
+    name: str
+    help: str
+    description: str
+    settings: type        # its fields are the command's options, with their defaults
+    run: object           # (settings, out) -> the command's answer
+    status: object = lambda answer: ExitStatus.OK   # that answer -> exit status
+    models_live: bool = False   # its live-strategy options say so in their help
+    options: dict = field(default_factory=dict)     # field -> option of another name
+
+
+COMMANDS = (
+    Command("play", "play one live run on the simulated table",
+            "Play one whole live run of the strategy on the simulated table and show its "
+            "summary.", play.PlaySettings, play.run),
+    Command("estimate", "how often the goal is reached, in percent",
+            "Estimate from 1000 simulated runs how often the goal is reached.",
+            estimate.EstimateSettings, estimate.run),
+    Command("best-unit", "the table's base unit with the best estimate",
+            "Estimate every base unit the table offers and name the best.",
+            best_unit.BestUnitSettings, best_unit.run, models_live=True),
+    Command("odds", "the estimate beside the exact chance and the live strategy's odds",
+            "The host's estimate with its interval, the exact chance of the simulator run "
+            "it counts, and the live strategy's own odds and figures from a model of its "
+            "money rules.", odds.OddsSettings, odds.run, models_live=True),
+    Command("reconcile", "reconcile the table ledger over many runs",
+            "Play many seeded runs across every setting and compare the table's ledger with "
+            "the strategy's own bookkeeping, naming the cause of each difference.",
+            reconcile.ReconcileSettings, reconcile.run, status=traced,
+            options={"data_dir": "reconcile_data_dir"}),
+    Command("install", "add the strategy to a host page folder",
+            "Run the installer against DIR, which must hold the host's index.html and "
+            "scripts.js. Both files are put back as they were when any part fails.",
+            install.InstallSettings, install.run),
+)
+BY_NAME = {command.name: command for command in COMMANDS}
+
+
+def build_parser():
+    """The top-level parser; `parser.commands` maps each name to its own parser."""
+    parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
+                                           "European single-zero table.")
+    sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    parser.commands = {}
+    for command in COMMANDS:
+        own = sub.add_parser(command.name, help=command.help, description=command.description)
+        add_options(own, command.settings, command.options, command.models_live)
+        parser.commands[command.name] = own
+    return parser
+
+
+def check(parser, args):
+    """Settings that are bad only together, told in the command's own usage."""
+    problems = checks.problems(args)
+    if problems:
+        parser.commands[args.command].error(problems[0])
+
+
+def main(argv=None, out=None):
+    out = out or sys.stdout
+    try:
+        return _main(argv, out)
+    except BrokenPipeError:
+        # The reader has gone (`play | head -1`): end as quietly as a tool
+        # that the pipe's signal ends, and keep the interpreter from
+        # complaining when it flushes what is left at exit.
+        _silence_stdout()
+        return ExitStatus.CLOSED_PIPE
+
+
+def _main(argv, out):
+    parser = build_parser()
+    args = parser.parse_args(argv)
+    check(parser, args)
+    command = BY_NAME[args.command]
+    try:
+        return command.status(command.run(settings_of(command.settings, args), out))
+    except install.InstallFailed as failed:
+        for problem in failed.args[0]:
+            print(f"{PROG} {args.command}: {problem}", file=sys.stderr)
+        return ExitStatus.FAILED
+    except BrokenPipeError:
+        raise
+    except (Exception, KeyboardInterrupt) as error:
+        # Every failure that ends here gets its traceback on request.
+        if os.environ.get("ZELVANE_DEBUG"):
+            raise
+        status, line = next((status, line) for kind, status, line in FAILURES
+                            if isinstance(error, kind))
+        print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
+                          error=error), file=sys.stderr)
+        # What was done about the failure on the way out, for instance where
+        # a file that could not be put back was kept.
+        for note in getattr(error, "__notes__", ()):
+            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
+        return status
+
+
+# How a failure is told, the first row that matches: (kind, exit status, line).
+FAILURES = (
+    (modules.ModuleProblem, ExitStatus.FAILED, "{prog}: {error}"),
+    (KeyboardInterrupt, ExitStatus.INTERRUPTED, "{prog}: interrupted"),
+    (Exception, ExitStatus.FAILED, "{prog} {command}: {kind}: {error}"),
+)
+
+
+def _silence_stdout():
+    try:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+    except (OSError, ValueError, AttributeError):
+        pass

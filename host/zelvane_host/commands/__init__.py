@@ -1,0 +1,1 @@
+"""One module per command, each run from the command line."""

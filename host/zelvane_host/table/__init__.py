@@ -1,0 +1,1 @@
+"""The simulated table: its layout, chips, ledger and exact money."""

@@ -1,0 +1,2 @@
+"""Shared helpers: amounts in words, the progress bar, loading the built
+modules."""
