@@ -6,6 +6,7 @@ import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
 
+from ..analysis import rules
 from ..analysis.differences import by_cause
 from ..table.money import to_number
 from ..utils.progress import Progress
@@ -19,7 +20,7 @@ MONEY = (
     ("100", "60", "90", "0.1", "1"),
     ("1000", "800", "900", "2", "10"),
 )
-GRID = tuple(itertools.product((1, 2, 3), (26, 28, 30), MONEY))
+GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 
 
 @dataclass(frozen=True)
