@@ -1,7 +1,6 @@
 // Zelvane_Optimal_Base_Unit: the host's base unit with the best estimate.
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/guard.hpp"
 #include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
 
@@ -52,7 +51,7 @@ PyObject* Zelvane_Optimal_Base_Unit(PyObject* module, PyObject* const* args, Py_
                                     PyObject* kwnames) {
   decltype(kSearch)::Bound a;
   if (!kSearch.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return search(module, a).release(); });
+  return search(module, a).release();
 }
 
 }  // namespace zelvane

@@ -3,7 +3,6 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/guard.hpp"
 #include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/cents.hpp"
@@ -110,7 +109,7 @@ PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t
   decltype(kPercentage)::Bound a;
   if (!kPercentage.parse(args, nargs, kwnames, a)) return nullptr;
   const Money money{a[base_unit], a[initial_balance], a[goal], a[max_loss]};
-  return pyx::guarded([&] { return estimate(module, money, a[already_checked]).release(); });
+  return estimate(module, money, a[already_checked]).release();
 }
 
 }  // namespace zelvane

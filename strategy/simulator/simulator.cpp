@@ -15,9 +15,9 @@ enum Arg { base_unit, initial_balance, goal, max_loss };
 }  // namespace
 
 bool is_own_simulator(PyObject* module, PyObject* f) {
+  // The function table lists it shielded.
   return PyCFunction_Check(f) && PyCFunction_GET_SELF(f) == module &&
-         PyCFunction_GET_FUNCTION(f) ==
-             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(Zelvane_Simulator));
+         PyCFunction_GET_FUNCTION(f) == pyx::shielded<Zelvane_Simulator>();
 }
 
 PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
@@ -25,7 +25,7 @@ PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t 
   decltype(kSimulator)::Bound a;
   if (!kSimulator.parse(args, nargs, kwnames, a)) return nullptr;
   const Money money{a[base_unit], a[initial_balance], a[goal], a[max_loss]};
-  return pyx::guarded([&] { return simulate(module, money).release(); });
+  return simulate(module, money).release();
 }
 
 }  // namespace zelvane
