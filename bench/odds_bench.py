@@ -3,16 +3,16 @@ its earlier self, measured in one process; min and median of repeated calls.
 
 - The simulator's exact chain, enumeration included: the host tools' solver
   (zelvane_host.analysis.exact_odds) against the plain chain of
-  tests/host/simulator_chain.py (a direct sparse LU), and against the
+  tests/support/host/simulator_chain.py (a direct sparse LU), and against the
   solver as it was before its banded solve (loaded from the repository's
   history, when git has it). The big chain (base unit 0.01) is beyond the
   plain chain's LU, so there the plain side is its enumeration alone.
 - The live model's runs (zelvane_odds.live_runs), nanoseconds per simulated
   spin, against the plain transcription of the same money rules
-  (tests/support/live_money.py) on the interpreter's generator.
+  (tests/support/host/live_money.py) on the interpreter's generator.
 - The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
   those runs on one core, and against the plain whole-chain solve of
-  tests/support/live_chain.py; its states per second.
+  tests/support/host/live_chain.py; its states per second.
 - 10^6 runs on 1, 2, 4, 8 and all cores (the thread pool of
   zelvane_host.analysis.live_odds), beside a numba prange transcription of
   the same model where numba is installed (it is no dependency of the
@@ -40,12 +40,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), str(ROOT / "tests"),
-                str(ROOT / "tests" / "fake_host")]
+sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests"), str(ROOT / "tests" / "fake_host")]
 
-import simulator_chain  # noqa: E402
+from support.host import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
-from support import live_chain, live_money  # noqa: E402
+from support.host import live_chain, live_money  # noqa: E402
 from zelvane_host.analysis import live_odds  # noqa: E402
 from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
 

@@ -115,7 +115,8 @@ def test_every_command_has_help(command, capsys):
 # (arguments, build folder, the message's start, the error under it) of
 # failures that are not the user's settings; {tmp} is the test's folder.
 FAILURES = {
-    "missing build": (["estimate"], "{tmp}", "zelvane: cannot load Zelvane from",
+    # The options read the strategy's rules first, from the host tools' module.
+    "missing build": (["estimate"], "{tmp}", "zelvane: cannot load zelvane_odds from {tmp}",
                       "ModuleNotFoundError"),
     "data folder under a file": (["reconcile", "--runs", "1", "--data-dir", "{tmp}/file/data"],
                                  str(BUILD), "zelvane reconcile: NotADirectoryError: ",

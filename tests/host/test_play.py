@@ -10,8 +10,8 @@ from pathlib import Path
 import pytest
 from aiosmtpd.controller import Controller
 
-from cli_runs import ROOT, cli_env, has_entry_point, records, run_cli, summary_value
-from test_reports import free_port
+from support.host.cli_runs import ROOT, cli_env, has_entry_point, records, run_cli, summary_value
+from support.host.smtp import free_port
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
                               reason="the built Zelvane has no Zelvane_Strategy")

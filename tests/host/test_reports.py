@@ -1,7 +1,6 @@
 import csv
 import email
 import json
-import socket
 import time
 from pathlib import Path
 from email import policy
@@ -10,6 +9,7 @@ import pytest
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
+from support.host.smtp import free_port
 from zelvane_host.services import mail
 from zelvane_host.services.graph import BalanceGraph, PlotNotes
 from zelvane_host.services.records import Records, read_records, read_runs
@@ -131,12 +131,6 @@ def test_wrong_password_keeps_the_report_in_the_outbox(smtp_server, tmp_path, mo
     assert ("zelvane", "wrong-one") in inbox.logins
     assert "wrong-one" not in delivery.note
     assert inbox.messages == []
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 @pytest.mark.parametrize("host", ["", "127.0.0.1"])

@@ -7,7 +7,7 @@ from decimal import Decimal
 
 import pytest
 
-from cli_runs import cli_command, cli_env, has_entry_point
+from support.host.cli_runs import cli_command, cli_env, has_entry_point
 from zelvane_host.utils.progress import Progress, clock_time, duration
 from zelvane_host.utils.wording import amount, count
 

@@ -5,7 +5,7 @@ did not set."""
 import os
 from dataclasses import dataclass
 
-from ..analysis import stops
+from ..analysis import rules, stops
 from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
@@ -31,7 +31,7 @@ def setting(args, dest):
 
 
 def corner_max(args):
-    return args.straight_max * 4
+    return args.straight_max * rules.CORNER_MULTIPLE
 
 
 def first_stake(args):

@@ -5,7 +5,7 @@ import random
 import textwrap
 from dataclasses import dataclass
 
-from ..analysis import intervals
+from ..analysis import intervals, rules
 from ..analysis.estimates import RUNS, counted
 from ..analysis.live_odds import live_odds
 from ..analysis.live_odds import load as load_live_model
@@ -13,7 +13,6 @@ from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import amount, count
 
-CORNER_OF_STRAIGHT = 4  # a corner's table maximum, in straight-up maxima
 LIVE_RUNS = 10**6
 
 
@@ -66,7 +65,7 @@ def live_figures(args, base_unit, progress=None):
 
 def corner_maximum(args):
     # As the table reports it: a whole amount as an int.
-    value = CORNER_OF_STRAIGHT * args.straight_max
+    value = rules.CORNER_MULTIPLE * args.straight_max
     return int(value) if float(value).is_integer() else value
 
 

@@ -6,6 +6,7 @@ import random
 from dataclasses import dataclass
 from decimal import Decimal
 
+from ..analysis import rules
 from ..analysis.differences import Difference, by_cause, reconcile
 from ..analysis.stops import Figures, first_stop
 from ..services.clock import RealClock, VirtualClock, as_time_module
@@ -172,7 +173,11 @@ def plot_notes(session, transcript, settings):
             hits.append((n, float(spin.balance)))
         levels.append((n, spin.level))
         previous = spin.balance
-    floor, goal = settings.bankroll - settings.max_loss, settings.bankroll + settings.goal
+    # The lines as the run draws them from its rounded settings; the floor is
+    # the one the user set, which a stake may not reach into.
+    initial = round(settings.bankroll, 2)
+    floor = rules.floor_line(initial, round(settings.max_loss, 2))
+    goal = rules.goal_line(initial, round(settings.goal, 2))
     return PlotNotes(
         title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}", outcome=outcome,
         lines=[(goal, f"goal {amount(goal)}", "goal"),

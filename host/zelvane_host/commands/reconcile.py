@@ -6,6 +6,7 @@ import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
 
+from ..analysis import rules
 from ..analysis.differences import by_cause
 from ..table.money import to_number
 from ..utils.progress import Progress
@@ -19,7 +20,7 @@ MONEY = (
     ("100", "60", "90", "0.1", "1"),
     ("1000", "800", "900", "2", "10"),
 )
-GRID = tuple(itertools.product((1, 2, 3), (26, 28, 30), MONEY))
+GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 
 
 @dataclass(frozen=True)
@@ -67,9 +68,9 @@ def report(results, out):
     outcomes, causes = {}, {}
     for r in results:
         outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
-        for cause, (spins, amount) in r["causes"].items():
+        for cause, (spins, differed) in r["causes"].items():
             runs, total_spins, total = causes.get(cause, (0, 0, Decimal(0)))
-            causes[cause] = (runs + 1, total_spins + spins, total + amount)
+            causes[cause] = (runs + 1, total_spins + spins, total + differed)
     agree = sum(1 for r in results if r["difference"] == 0)
     untraced = [r for r in results if r["untraced"] != 0]
     print(f"{count(len(results), 'run')}: "

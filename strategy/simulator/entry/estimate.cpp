@@ -1,6 +1,5 @@
 // Zelvane_Percentage: the share of 1000 simulated runs that reach the goal.
-#include <algorithm>
-
+#include "rules/estimate.hpp"
 #include "common/args.hpp"
 #include "common/call.hpp"
 #include "strategy/entry_points.hpp"
@@ -12,11 +11,12 @@ namespace {
 
 using pyx::Ref;
 
-constexpr long kRepetition = 1000;
+using rules::kRepetition;
 
 const pyx::Signature<6> kPercentage{
     "Zelvane_Percentage",
     {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+enum Arg { base_unit, initial_balance, goal, max_loss, username, already_checked };
 
 // Runs of the module's own simulator, played here for as long as `simulator`
 // holds (spins.hpp) and while any are left: adds them to `done` and those
@@ -38,8 +38,9 @@ bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins,
 }
 
 // simulator(*money) == "yes", as 1 or 0; -1 with an error set.
-int called_run(Spins& spins, PyObject* simulator, PyObject* const money[4]) {
-  Ref answer = spins.call(simulator, money[0], money[1], money[2], money[3]);
+int called_run(Spins& spins, PyObject* simulator, const Money& money) {
+  Ref answer =
+      spins.call(simulator, money.base_unit, money.initial_balance, money.goal, money.max_loss);
   if (!answer) return -1;
   Ref yes = Ref::borrow(pyx::name<"yes">());
   Ref same = yes ? Ref::steal(PyObject_RichCompare(answer.get(), yes.get(), Py_EQ)) : Ref();
@@ -57,7 +58,7 @@ Ref percentage(long reached) {
   return share ? pyx::round2(share.get()) : Ref();
 }
 
-Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_checked) {
+Ref estimate(PyObject* module, const Money& money, PyObject* already_checked) {
   const int quiet = PyObject_IsTrue(already_checked);
   if (quiet < 0) return Ref();
   if (!quiet && !pyx::print_text("Please wait while calculating the probability ...")) return Ref();
@@ -69,7 +70,7 @@ Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_check
     const Spins::Found simulator = spins.look_up(pyx::name<"Zelvane_Simulator">());
     if (!simulator) return Ref();
     if (in_cents && is_own_simulator(module, simulator.get())) {
-      if (!own_runs(plan, money[0], spins, simulator, done, reached)) return Ref();
+      if (!own_runs(plan, money.base_unit, spins, simulator, done, reached)) return Ref();
       continue;
     }
     const int r = called_run(spins, simulator.get(), money);
@@ -87,7 +88,8 @@ PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t
                              PyObject* kwnames) {
   decltype(kPercentage)::Bound a;
   if (!kPercentage.parse(args, nargs, kwnames, a)) return nullptr;
-  return estimate(module, a.values.data(), a[5]).release();
+  const Money money{a[base_unit], a[initial_balance], a[goal], a[max_loss]};
+  return estimate(module, money, a[already_checked]).release();
 }
 
 }  // namespace zelvane
