@@ -24,9 +24,17 @@ class Parser(argparse.ArgumentParser):
         self.register("action", "store", Store)
 
     def error(self, message):
-        # As argparse's own, with the status by its name.
-        self.print_usage(sys.stderr)
-        self.exit(ExitStatus.BAD_SETTINGS, f"{self.prog}: error: {message}\n")
+        # The one line that matters between a short usage and where the
+        # whole of it is: a usage block of every option would bury it.
+        self.exit(ExitStatus.BAD_SETTINGS, f"usage: {self.short_usage()}\n"
+                                           f"{self.prog}: error: {message}\n"
+                                           f"see {self.prog} --help\n")
+
+    def short_usage(self):
+        """'zelvane install [options] DIR'"""
+        positionals = [action.metavar or action.dest for action in self._actions
+                       if not action.option_strings]
+        return " ".join([self.prog, "[options]", *positionals])
 
 
 def traced(all_traced):

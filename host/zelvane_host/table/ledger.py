@@ -10,6 +10,10 @@ from decimal import Decimal
 
 from .layout import PAYOUT_TO_ONE
 
+# Why the table refuses a chip.
+OVER_MAXIMUM = "over the table maximum"
+NO_BALANCE = "not enough balance"
+
 
 @dataclass
 class Round:
@@ -50,9 +54,9 @@ class Ledger:
         whether it was laid."""
         reason = None
         if self.layout.get(position, 0) + amount > limit:
-            reason = "over the table maximum"
+            reason = OVER_MAXIMUM
         elif amount > self.balance:
-            reason = "not enough balance"
+            reason = NO_BALANCE
         if reason:
             self.refusals.append(Refusal(action, position, amount, reason))
             return False
@@ -68,8 +72,7 @@ class Ledger:
         double controls act on the layout as one)."""
         total = sum(bets.values(), Decimal(0))
         over = [p for p, a in bets.items() if self.layout.get(p, 0) + a > limits[p[0]]]
-        reason = ("over the table maximum" if over
-                  else "not enough balance" if total > self.balance else None)
+        reason = OVER_MAXIMUM if over else NO_BALANCE if total > self.balance else None
         if reason:
             self.refusals.append(Refusal(action, tuple(sorted(bets, key=_order)), total, reason))
             return False
