@@ -47,7 +47,7 @@ STOPS = (
                           f"{amount(f.balance)} below the loss floor {amount(f.floor)}"),
     Stop("goal",
          lambda f: f.balance < f.target,
-         lambda f, which: f"the balance {amount(f.balance)} reached the goal "
+         lambda f, which: f"the balance {amount(f.balance)} reached the target balance "
                           f"{amount(f.target)}"),
     Stop("table limit",
          lambda f: f.share <= f.corner_max,

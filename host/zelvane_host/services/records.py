@@ -1,10 +1,13 @@
 """The host's records in the data folder. Files only ever grow: each run
 appends, and nothing an earlier run wrote is rewritten.
 
-- records.csv: one row per run, the strategy's nine values between the run
-  id and the figures a user looks for beside them (seed, spins, max loss).
-  Those columns came later and stand at the end, so that a file begun
-  before them keeps its header and its rows line up under it.
+- records.csv: one row per run, the strategy's nine values as it hands
+  them, between the run id and the figures a user looks for beside them
+  (seed, spins, max loss, starting corners, coverage, the table's final
+  balance and the chips it refused). Those columns came later and stand at
+  the end, each new one after the last, so that a file begun before them
+  keeps its header and its rows line up under it. The stand-in's own
+  amounts are written in one style: two decimals, no separators.
 - balances.jsonl: one JSON object per run with named fields: run id, seed,
   settings, outcome, spins and the balance path. Files begun earlier hold
   two lines per run ({"run", "saved_at", "values"}: spin counts, then
@@ -16,9 +19,12 @@ import os
 from collections import namedtuple
 from datetime import datetime
 
+from ..table.money import to_money, to_number
+
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
-ADDED_FIELDS = ("seed", "spins", "max_loss")
+ADDED_FIELDS = ("seed", "spins", "max_loss", "starting_corners", "coverage", "table_balance",
+                "refused_chips")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
 # A run's record as the strategy hands it, read by its fields' names.
 Record = namedtuple("Record", RECORD_FIELDS)
@@ -56,15 +62,23 @@ def _csv_row(values):
     return out.getvalue()
 
 
+def csv_money(value):
+    """The stand-in's amounts in records.csv: 250.00; none: empty."""
+    return "" if value is None else f"{to_money(value):.2f}"
+
+
 class Records:
     """`settings`: the run's settings as the user gave them (a dict), kept
-    with its balances; `max_loss` among them fills that column."""
+    with its balances; `max_loss`, `starting_corners` and `coverage` among
+    them fill those columns. `table`: () -> (the table's balance, the chips
+    it refused), asked when the record is saved; None leaves them empty."""
 
-    def __init__(self, folder, run_id, seed=None, settings=None):
+    def __init__(self, folder, run_id, seed=None, settings=None, table=None):
         self.folder = folder
         self.run_id = run_id
         self.seed = seed
         self.settings = dict(settings or {})
+        self.table = table
         os.makedirs(folder, exist_ok=True)
         self.balances_path = os.path.join(folder, "balances.jsonl")
         self.records_path = os.path.join(folder, "records.csv")
@@ -89,18 +103,25 @@ class Records:
         if len(record) != len(RECORD_FIELDS):
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
-        _append(self.balances_path, json.dumps(self._balances_line(record)) + "\n")
+        table_balance, refused = self.table() if self.table else (None, None)
+        _append(self.balances_path,
+                json.dumps(self._balances_line(record, table_balance, refused)) + "\n")
+        settings = self.settings
         _append(self.records_path, _csv_row([self.run_id] + record + [
-            self.seed, self.spins(), self.settings.get("max_loss")]), header=_csv_row(COLUMNS))
+            self.seed, self.spins(), csv_money(settings.get("max_loss")),
+            settings.get("starting_corners"), settings.get("coverage"), csv_money(table_balance),
+            refused]), header=_csv_row(COLUMNS))
 
-    def _balances_line(self, record):
+    def _balances_line(self, record, table_balance, refused):
         lists = self.saved_balances
         path = ({"spins": lists[0], "balances": lists[1]} if len(lists) == 2
                 else {"lists": lists})
         return {"run": self.run_id, "saved_at": datetime.now().isoformat(timespec="seconds"),
                 "seed": self.seed, "settings": self.settings,
                 "outcome": Record._make(record).result, "spins": self.spins(),
-                "final_balance": Record._make(record).final_balance, "path": path}
+                "final_balance": Record._make(record).final_balance,
+                "table_balance": None if table_balance is None else to_number(table_balance),
+                "refused_chips": refused, "path": path}
 
 
 def read_records(path):
@@ -119,14 +140,14 @@ def read_runs(path):
         for line in f:
             item = json.loads(line)
             if "path" in item:
-                runs.append(item)
+                runs.append({"table_balance": None, "refused_chips": None, **item})
                 continue
             run = older.get(item["run"])
             if run is None:
                 run = older[item["run"]] = {
                     "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
                     "settings": None, "outcome": None, "spins": None, "final_balance": None,
-                    "path": {}}
+                    "table_balance": None, "refused_chips": None, "path": {}}
                 runs.append(run)
             key = "balances" if "spins" in run["path"] else "spins"
             run["path"][key] = item["values"]
