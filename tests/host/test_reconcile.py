@@ -58,3 +58,22 @@ def test_stake_without_chips_and_refused_chips():
         (1, D(1), "stake booked but no chips laid"),
         (2, D(5), "the table refused chips (over the table maximum)"),
     ]
+
+
+def result(difference, causes, untraced=D(0)):
+    return {"settings": ["--seed", "1"], "outcome": "Won", "spins": 3,
+            "difference": D(difference), "untraced": untraced, "causes": causes}
+
+
+@pytest.mark.parametrize("results, last, all_traced", [
+    ([result(0, {}), result(0, {})], "no spin of any run differs between the two books", True),
+    ([result(0, {}), result("-2.00", {"stake booked but no chips laid": (1, D("-2.00"))})],
+     "every difference is traced to its cause", True),
+    ([result("-2.00", {}, untraced=D("-2.00"))], "  untraced -2.00: --seed 1", False),
+])
+def test_the_sweeps_last_line_says_what_there_was_to_trace(results, last, all_traced):
+    import io
+    from zelvane_host.commands.reconcile import report
+    out = io.StringIO()
+    assert report(results, out) is all_traced
+    assert out.getvalue().splitlines()[-1] == last

@@ -65,9 +65,9 @@ def report(results, out):
     outcomes, causes = {}, {}
     for r in results:
         outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
-        for cause, (spins, amount) in r["causes"].items():
+        for cause, (spins, difference) in r["causes"].items():
             runs, total_spins, total = causes.get(cause, (0, 0, Decimal(0)))
-            causes[cause] = (runs + 1, total_spins + spins, total + amount)
+            causes[cause] = (runs + 1, total_spins + spins, total + difference)
     agree = sum(1 for r in results if r["difference"] == 0)
     untraced = [r for r in results if r["untraced"] != 0]
     print(f"{count(len(results), 'run')}: "
