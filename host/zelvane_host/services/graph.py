@@ -29,7 +29,7 @@ FEW_HITS = 200          # more hits than this get small, light markers
 TITLE_WIDTH = 110       # characters per title line at its size on a 10-inch figure
 # Lines (goal, floor) further from the path than this many times its own
 # span are left off the axis, so that the path is not flattened by them.
-LINE_REACH = 1.5
+LINE_REACH = 2.0
 
 
 def has_display():

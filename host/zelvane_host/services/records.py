@@ -14,6 +14,7 @@ appends, and nothing an earlier run wrote is rewritten.
   balances); `read_runs` reads both."""
 import csv
 import io
+import itertools
 import json
 import os
 from collections import namedtuple
@@ -40,20 +41,36 @@ def _lock(fd):
         fcntl.flock(fd, fcntl.LOCK_EX)
 
 
-def _append(path, text, header=""):
-    # One write per call, in append mode and under the file's lock: runs
-    # writing at once never mix their lines, and only the first writes the
-    # header of an empty file. An interrupted run can cut its own last line
-    # short but never touches what is already there.
+def _append(path, chunks, header=""):
+    # In append mode and under the file's lock: runs writing at once never
+    # mix their lines, and only the first writes the header of an empty
+    # file. The text comes in chunks, so that a long run's balance path is
+    # never held whole as one string. An interrupted run can cut its own
+    # last line short but never touches what is already there.
     fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
     try:
         _lock(fd)
-        data = ((header if os.fstat(fd).st_size == 0 else "") + text).encode("utf-8")
-        while data:
-            data = data[os.write(fd, data):]
+        if header and os.fstat(fd).st_size == 0:
+            _write(fd, header)
+        pending = []
+        for chunk in chunks:
+            pending.append(chunk)
+            if len(pending) >= CHUNKS_PER_WRITE:
+                _write(fd, "".join(pending))
+                pending = []
+        _write(fd, "".join(pending))
         os.fsync(fd)
     finally:
         os.close(fd)  # which also lets go of the lock
+
+
+CHUNKS_PER_WRITE = 4096
+
+
+def _write(fd, text):
+    data = memoryview(text.encode("utf-8"))
+    while data:
+        data = data[os.write(fd, data):]
 
 
 def _csv_row(values):
@@ -86,9 +103,10 @@ class Records:
         self.saved_records = []
 
     def save_balance(self, values):
-        # The run hands its spin counts, then its balances; they are written
-        # with its record, as one line.
-        self.saved_balances.append(list(values))
+        # The run hands its spin counts, then its balances, at its end; they
+        # are written with its record, as one line. Kept as handed, not
+        # copied: the strategy changes them no more.
+        self.saved_balances.append(values)
 
     def last_record(self):
         """The run's record, or None before the strategy saved one."""
@@ -104,13 +122,13 @@ class Records:
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
         table_balance, refused = self.table() if self.table else (None, None)
-        _append(self.balances_path,
-                json.dumps(self._balances_line(record, table_balance, refused)) + "\n")
+        line = self._balances_line(record, table_balance, refused)
+        _append(self.balances_path, itertools.chain(json.JSONEncoder().iterencode(line), "\n"))
         settings = self.settings
-        _append(self.records_path, _csv_row([self.run_id] + record + [
+        _append(self.records_path, [_csv_row([self.run_id] + record + [
             self.seed, self.spins(), csv_money(settings.get("max_loss")),
             settings.get("starting_corners"), settings.get("coverage"), csv_money(table_balance),
-            refused]), header=_csv_row(COLUMNS))
+            refused])], header=_csv_row(COLUMNS))
 
     def _balances_line(self, record, table_balance, refused):
         lists = self.saved_balances
