@@ -1,28 +1,40 @@
-"""Speed of the exact chain of a simulator run and of the live odds model,
-each against its plain-Python transcription, measured in one process.
+"""Speed of the odds tools, each against its plain-Python transcription or
+its earlier self, measured in one process; min and median of repeated calls.
 
-- The exact chain, enumeration included: the host tools' solver
+- The simulator's exact chain, enumeration included: the host tools' solver
   (zelvane_host.analysis.exact_odds) against the plain chain of
-  tests/host/simulator_chain.py, which walks the states with the
-  simulator's own arithmetic and solves them with a direct sparse LU. The
-  big chain (base unit 0.01) is beyond the plain chain's LU, so there the
-  plain side is its enumeration alone.
-- The live model (zelvane_odds.live_runs), nanoseconds per simulated spin,
-  against the plain transcription of the same money rules
-  (tests/host/live_money.py) on the interpreter's generator; the two
-  chances of the goal are shown side by side.
+  tests/host/simulator_chain.py (a direct sparse LU), and against the
+  solver as it was before its banded solve (loaded from the repository's
+  history, when git has it). The big chain (base unit 0.01) is beyond the
+  plain chain's LU, so there the plain side is its enumeration alone.
+- The live model's runs (zelvane_odds.live_runs), nanoseconds per simulated
+  spin, against the plain transcription of the same money rules
+  (tests/support/live_money.py) on the interpreter's generator.
+- The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
+  those runs on one core, and against the plain whole-chain solve of
+  tests/support/live_chain.py; its states per second.
+- 10^6 runs on 1, 2, 4, 8 and all cores (the thread pool of
+  zelvane_host.analysis.live_odds), beside a numba prange transcription of
+  the same model where numba is installed (it is no dependency of the
+  project: pip install numba).
 
-Targets: the chain of (1, 1000, 100, 500) in 20 ms or less, of (0.01, 1000,
-100, 500) in 2 s or less; the live model at 15 ns or less per spin and at
-least 200 times the transcription's speed.
+Targets: the simulator's chain of (1, 1000, 100, 500) under 1 ms, of
+(0.01, 1000, 100, 500) in 2 s or less; the live model at 15 ns or less per
+spin and at least 200 times the transcription's speed; the exact live
+chain of (1, 1000, 100, 500, 1, 30, 25) at least 20 times faster than 10^6
+runs; the runs at least as fast as numba's at every thread count.
 
     .venv/bin/python bench/odds_bench.py [--quick]
 """
 import argparse
+import importlib.util
+import math
 import os
 import random
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -31,71 +43,171 @@ BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
 sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), str(ROOT / "tests"),
                 str(ROOT / "tests" / "fake_host")]
 
-import live_money  # noqa: E402
 import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
+from support import live_chain, live_money  # noqa: E402
+from zelvane_host.analysis import live_odds  # noqa: E402
 from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
 
 SMALL = (1, 1000, 100, 500)
 BIG = (0.01, 1000, 100, 500)
 LIVE = (1, 1000, 100, 500, 1, 30, 400)
+# (base unit, bankroll, goal, max loss, starting corners, coverage, corner maximum)
+EXACT = [(1, 200, 50, 100, 1, 30, 100), (1, 1000, 100, 500, 1, 30, 25),
+         (0.1, 50, 10, 40, 1, 30, 100)]
+THREADED = (1, 1000, 100, 500, 1, 30, 25)
+RUNS = 10**6
+# The simulator's chain before its banded solve and its one thread
+# controller.
+CHAIN_BEFORE = "1346ada"
 
 
 def timed(fn, *args, repeat=1):
-    """The median time of `repeat` calls and the last result."""
+    """(min, median) time of `repeat` calls, and the last result."""
     times = []
     for _ in range(repeat):
         start = time.perf_counter()
         result = fn(*args)
         times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+    return min(times), statistics.median(times), result
+
+
+def ms(seconds):
+    return f"{1e3 * seconds:.2f} ms"
+
+
+def load_file(name, path):
+    where = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
+    return module
+
+
+def chain_before():
+    """The exact_odds module as it was before, or None without git."""
+    try:
+        source = subprocess.run(["git", "-C", str(ROOT), "show",
+                                 f"{CHAIN_BEFORE}:host/zelvane_host/exact_odds.py"],
+                                capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    path = Path(tempfile.mkdtemp()) / "exact_odds_before.py"
+    path.write_text(source)
+    return load_file("exact_odds_before", path)
 
 
 def chain_small():
-    native_t, native = timed(simulator_odds, *SMALL, repeat=21)
-    plain_t, plain = timed(simulator_chain.odds, *SMALL, repeat=3)
+    low, mid, native = timed(simulator_odds, *SMALL, repeat=201)
+    plain_low, _, plain = timed(simulator_chain.odds, *SMALL, repeat=3)
     assert native.states == plain.states and abs(native.goal - plain.goal) < 1e-9
-    print(f"exact chain {SMALL}: {native.states:,} states, P(goal) {native.goal:.6f}, "
-          f"{1e3 * native_t:.1f} ms (target <= 20 ms); plain chain {1e3 * plain_t:.1f} ms, "
-          f"ratio {plain_t / native_t:.1f}x")
+    print(f"simulator's exact chain {SMALL}: {native.states:,} states, P(goal) "
+          f"{native.goal:.6f}, min {ms(low)}, median {ms(mid)} (target < 1 ms); plain chain "
+          f"{ms(plain_low)}, ratio {plain_low / low:.0f}x")
+    before = chain_before()
+    if before is None:
+        print("  (no git history here: the solver before its banded solve is not timed)")
+        return
+    old_low, old_mid, old = timed(before.simulator_odds, *SMALL, repeat=201)
+    assert old.states == native.states and abs(old.goal - native.goal) < 1e-12
+    print(f"  before (commit {CHAIN_BEFORE}): min {ms(old_low)}, median {ms(old_mid)}; "
+          f"now {old_low / low:.1f}x faster (min), {old_mid / mid:.1f}x (median)")
 
 
 def chain_big():
-    native_t, native = timed(simulator_odds, *BIG, repeat=3)
-    plain_t, (states, moves, _, _) = timed(simulator_chain.chain, *BIG)
+    low, _, native = timed(simulator_odds, *BIG)
+    plain_t, _, (states, moves, _, _) = timed(simulator_chain.chain, *BIG)
     playing = sum(1 for m in moves.values() if m is not None)
     assert playing == native.states
-    print(f"exact chain {BIG}: {native.states:,} states, P(goal) {native.goal:.3e}, "
-          f"E[spins] {native.spins:,.0f}, {native_t:.2f} s (target <= 2 s); the plain "
-          f"chain's enumeration alone {plain_t:.2f} s, ratio {plain_t / native_t:.1f}x")
+    print(f"simulator's exact chain {BIG}: {native.states:,} states, P(goal) "
+          f"{native.goal:.3e}, E[spins] {native.spins:,.0f}, {low:.2f} s (target <= 2 s); the "
+          f"plain chain's enumeration alone {plain_t:.2f} s, ratio {plain_t / low:.1f}x")
 
 
-def live(runs, plain_runs):
-    native_t, counts = timed(zelvane_odds.live_runs, *LIVE, runs, 1, 0, repeat=3)
+def live(plain_runs):
+    native_t, _, counts = timed(zelvane_odds.live_runs, *LIVE, RUNS, 1, 0, repeat=3)
     spins = counts[4]
     per_spin = native_t / spins
     rng = random.Random(1)
     start = time.perf_counter()
     ends = [live_money.run(*LIVE, lambda: rng.randrange(37)) for _ in range(plain_runs)]
     plain_t = time.perf_counter() - start
-    plain_spins = sum(s for _, s, _ in ends)
-    plain_per_spin = plain_t / plain_spins
+    plain_per_spin = plain_t / sum(s for _, s, _ in ends)
     won = sum(e == "Won" for e, _, _ in ends) / plain_runs
-    print(f"live model {LIVE}: {runs:,} runs, {spins:,} spins in {native_t:.3f} s, "
-          f"{1e9 * per_spin:.2f} ns per spin (target <= 15 ns), P(goal) {counts[0] / runs:.4f}; "
+    print(f"live model {LIVE}: {RUNS:,} runs, {spins:,} spins in {native_t:.3f} s, "
+          f"{1e9 * per_spin:.2f} ns per spin (target <= 15 ns), P(goal) {counts[0] / RUNS:.4f}; "
           f"plain transcription {1e9 * plain_per_spin:,.0f} ns per spin over "
           f"{plain_runs:,} runs, P(goal) {won:.4f}; ratio {plain_per_spin / per_spin:,.0f}x "
           f"(target >= 200x)")
 
 
+def exact_live(quick):
+    for settings in EXACT:
+        low, mid, figures = timed(zelvane_odds.live_exact, *settings, repeat=31)
+        runs_low, runs_mid, counts = timed(zelvane_odds.live_runs, *settings, RUNS, 1, 0,
+                                           repeat=2 if quick else 5)
+        p = figures["goal"]
+        error = math.sqrt(p * (1 - p) / RUNS)
+        target = " (target >= 20x)" if settings == THREADED else ""
+        print(f"exact live chain {settings}: {figures['states']:,} states in "
+              f"{figures['tiers']} tiers, min {ms(low)}, median {ms(mid)}, "
+              f"{figures['states'] / low / 1e6:.1f} M states/s; P(goal) {p:.6f}")
+        print(f"  {RUNS:,} runs on one core: min {runs_low:.3f} s, median {runs_mid:.3f} s, "
+              f"P(goal) {counts[0] / RUNS:.4f} ({(counts[0] / RUNS - p) / error:+.1f} standard "
+              f"errors); exact {runs_low / low:.0f}x faster (min), {runs_mid / mid:.0f}x "
+              f"(median){target}")
+    small = EXACT[0]
+    low, _, figures = timed(zelvane_odds.live_exact, *small, repeat=31)
+    plain_t, _, plain = timed(live_chain.odds, *small)
+    assert plain.states == figures["states"] and abs(plain.goal - figures["goal"]) < 1e-9
+    print(f"  plain whole-chain solve of {small}: {plain_t:.2f} s, ratio {plain_t / low:,.0f}x")
+
+
+def numba_runs():
+    """A numba prange transcription of the model's runs, or None."""
+    try:
+        import numba  # noqa: F401
+    except ImportError:
+        return None
+    return load_file("live_numba", ROOT / "bench" / "live_numba.py")
+
+
+def threads(quick):
+    cores = live_odds.cores()
+    counts = sorted({n for n in (1, 2, 4, 8) if n <= cores} | {cores})
+    anchor = numba_runs()
+    tables = anchor.tables(*THREADED) if anchor else None
+    if anchor:
+        anchor.runs(tables, 1000, 0, 1)  # compiled before it is timed
+    repeat = 2 if quick else 3
+    print(f"{RUNS:,} runs of {THREADED} by thread count ({cores} cores here):")
+    one = None
+    for n in counts:
+        low, mid, odds = timed(lambda: live_odds.live_odds(*THREADED, runs=RUNS, seed=1,
+                                                           threads=n), repeat=repeat)
+        one = one or low
+        threads_ = f"{n} thread" + ("s" if n > 1 else "")
+        line = (f"  {threads_:>10}: min {low:.3f} s, median {mid:.3f} s, {one / low:.1f}x of one "
+                f"thread, P(goal) {odds.goal.value:.4f}")
+        if anchor:
+            nb_low, nb_mid, nb = timed(anchor.runs, tables, RUNS, 1, n, repeat=repeat)
+            line += (f"; numba prange min {nb_low:.3f} s, median {nb_mid:.3f} s, "
+                     f"P(goal) {nb[0] / RUNS:.4f}; ours {nb_low / low:.1f}x numba's speed")
+        print(line)
+    if not anchor:
+        print("  (numba is not installed: no prange anchor)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--quick", action="store_true", help="skip the big chain")
+    parser.add_argument("--quick", action="store_true",
+                        help="skip the simulator's big chain, fewer repeats")
     args = parser.parse_args()
     chain_small()
     if not args.quick:
         chain_big()
-    live(10**6, 5000 if args.quick else 20000)
+    live(5000 if args.quick else 20000)
+    exact_live(args.quick)
+    threads(args.quick)
 
 
 if __name__ == "__main__":

@@ -123,6 +123,9 @@ class LiveModel {
 
   double initial_balance() const { return initial_.v; }
   double starting_stake() const { return nodes_[start_].stake.v; }
+  std::int64_t goal_line() const { return goal_line_; }
+  std::int64_t initial_cents() const { return initial_c_; }
+  NodeIndex start_node() const { return start_; }
   const Node& node(NodeIndex i) const { return nodes_[i]; }
   // Whether a run has needed more nodes than kMostNodes; its figures are void.
   bool overflowed() const { return overflowed_; }

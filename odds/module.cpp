@@ -4,12 +4,18 @@
 //
 // live_runs(...) plays many runs on the model's own wheel and returns their
 // counts and sums; live_trace(...) plays one run on given ranks and returns
-// every spin's balance, stake and level, typed as the live run's.
+// every spin's balance, stake and level, typed as the live run's;
+// live_exact(...) solves the model's chain (exact_live.hpp) and returns its
+// figures, or raises ExactRefused where the chain is beyond its budget.
+// The two long ones run without the interpreter's lock.
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 
 #include "common/args.hpp"
 #include "common/ref.hpp"
+#include "odds/exact_live.hpp"
 #include "odds/live_model.hpp"
 #include "odds/wheel.hpp"
 
@@ -112,6 +118,36 @@ bool check_nodes(const LiveModel& model) {
   return false;
 }
 
+// Runs work(signalled) without the interpreter's lock; signalled() takes
+// the lock back for a moment to run the signal handlers, true if one
+// raised. False with an error set when one did or the work ran out of
+// memory.
+template <typename Work>
+bool unlocked(Work&& work) {
+  PyThreadState* save = PyEval_SaveThread();
+  bool raised = false;
+  auto signalled = [&] {
+    PyEval_RestoreThread(save);
+    raised = PyErr_CheckSignals() < 0;
+    save = PyEval_SaveThread();
+    return raised;
+  };
+  bool no_memory = false;
+  try {
+    work(signalled);
+  } catch (const std::bad_alloc&) {
+    no_memory = true;
+  } catch (const std::length_error&) {
+    no_memory = true;
+  }
+  PyEval_RestoreThread(save);
+  if (no_memory) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return !raised;
+}
+
 Ref number_object(double v, bool is_int) {
   return Ref::steal(is_int ? PyLong_FromDouble(v) : PyFloat_FromDouble(v));
 }
@@ -143,31 +179,34 @@ PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
   LiveModel model(s);
   if (!check_stake(model.starting_stake(), a[0])) return nullptr;
-  Wheel wheel(seed, stream);
   std::uint64_t counts[4] = {0, 0, 0, 0};
   std::uint64_t spins = 0;
   double spins_squared = 0, profit = 0, profit_squared = 0;
-  const double initial = model.initial_balance();
-  std::uint64_t until_check = kSpinsPerCheck;
-  for (long long run = 0; run < runs; ++run) {
-    auto st = model.start();
-    std::uint64_t played = 0;
-    while (model.plays(st)) {
-      model.spin(st, wheel.spin());
-      ++played;
-      if (--until_check == 0) {
-        if (PyErr_CheckSignals() < 0 || !check_nodes(model)) return nullptr;
-        until_check = kSpinsPerCheck;
+  const bool done = unlocked([&](auto& signalled) {
+    Wheel wheel(seed, stream);
+    const double initial = model.initial_balance();
+    std::uint64_t until_check = kSpinsPerCheck;
+    for (long long run = 0; run < runs; ++run) {
+      auto st = model.start();
+      std::uint64_t played = 0;
+      while (model.plays(st)) {
+        model.spin(st, wheel.spin());
+        ++played;
+        if (--until_check == 0) {
+          if (model.overflowed() || signalled()) return;
+          until_check = kSpinsPerCheck;
+        }
       }
+      spins += played;
+      ++counts[static_cast<int>(model.outcome(st))];
+      const double d = static_cast<double>(played);
+      spins_squared += d * d;
+      const double gained = LiveModel::D(st.balance) - initial;
+      profit += gained;
+      profit_squared += gained * gained;
     }
-    spins += played;
-    ++counts[static_cast<int>(model.outcome(st))];
-    const double d = static_cast<double>(played);
-    spins_squared += d * d;
-    const double gained = LiveModel::D(st.balance) - initial;
-    profit += gained;
-    profit_squared += gained * gained;
-  }
+  });
+  if (!done || !check_nodes(model)) return nullptr;
   return Py_BuildValue(
       "(KKKKKddd)", static_cast<unsigned long long>(counts[0]),
       static_cast<unsigned long long>(counts[1]), static_cast<unsigned long long>(counts[2]),
@@ -223,6 +262,113 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
   return Py_BuildValue("(sO)", name, steps.get());
 }
 
+// Tiers x inner states a solve may cover unless told otherwise: under a
+// second on one core.
+constexpr std::uint64_t kDefaultBudget = std::uint64_t{1} << 25;
+
+struct ModuleState {
+  PyObject* exact_refused;
+};
+
+ModuleState& state_of(PyObject* module) {
+  return *static_cast<ModuleState*>(PyModule_GetState(module));
+}
+
+const pyx::Signature<8> kExactSignature{
+    "live_exact",
+    {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
+     "corner_maximum", "budget"},
+    7};
+
+// Why a solve was refused, told as ExactRefused.
+void refuse(PyObject* module, const ExactAnswer& answer, std::uint64_t budget) {
+  PyObject* type = state_of(module).exact_refused;
+  const auto size = static_cast<unsigned long long>(answer.size);
+  switch (answer.refusal) {
+    case Refusal::budget:
+      PyErr_Format(type,
+                   "the exact chain would take %llu tier states or more, beyond the budget of %llu",
+                   size, static_cast<unsigned long long>(budget));
+      return;
+    case Refusal::inner_states:
+      PyErr_Format(type, "the exact chain's tiers would each hold more than %llu states",
+                   static_cast<unsigned long long>(kMostInnerStates));
+      return;
+    case Refusal::nodes:
+      PyErr_Format(type, "these settings lead the live model through more than %zu stakes",
+                   kMostNodes);
+      return;
+    case Refusal::stake_stays:
+      PyErr_SetString(type,
+                      "the base unit is too small: a hit leaves the stake as it was, so a run "
+                      "can come back to where it was and the chain is not solved tier by tier");
+      return;
+    case Refusal::interrupted:
+    case Refusal::none:
+      return;
+  }
+}
+
+// A dict of the figures: the four outcomes' chances, the mean and standard
+// deviation of the spins and of the final profit, and the chain's size.
+Ref figures_dict(const ExactFigures& f) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return dict;
+  const struct {
+    const char* key;
+    double value;
+  } reals[] = {{"goal", f.chance[static_cast<int>(Outcome::won)]},
+               {"loss_floor", f.chance[static_cast<int>(Outcome::lost)]},
+               {"table_limit", f.chance[static_cast<int>(Outcome::table_limit)]},
+               {"tied", f.chance[static_cast<int>(Outcome::tied)]},
+               {"spins_mean", f.spins_mean},
+               {"spins_sd", f.spins_sd},
+               {"profit_mean", f.profit_mean},
+               {"profit_sd", f.profit_sd}};
+  for (const auto& [key, value] : reals) {
+    Ref v = Ref::steal(PyFloat_FromDouble(value));
+    if (!v || PyDict_SetItemString(dict.get(), key, v.get()) < 0) return Ref();
+  }
+  const struct {
+    const char* key;
+    std::uint64_t value;
+  } counts[] = {{"states", f.states}, {"tiers", f.tiers}, {"inner_states", f.inner_states}};
+  for (const auto& [key, value] : counts) {
+    Ref v = Ref::steal(PyLong_FromUnsignedLongLong(value));
+    if (!v || PyDict_SetItemString(dict.get(), key, v.get()) < 0) return Ref();
+  }
+  return dict;
+}
+
+PyObject* live_exact(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  decltype(kExactSignature)::Bound a;
+  if (!kExactSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  Settings s;
+  if (!read_settings(a.values.data(), s)) return nullptr;
+  std::uint64_t budget = kDefaultBudget;
+  if (a[7] != Py_None) {
+    long long b = 0;
+    if (!PyLong_CheckExact(a[7]) || (b = PyLong_AsLongLong(a[7])) < 1) {
+      if (!PyErr_Occurred())
+        PyErr_SetString(PyExc_ValueError, "budget must be an int of at least 1");
+      return nullptr;
+    }
+    budget = static_cast<std::uint64_t>(b);
+  }
+  {
+    LiveModel model(s);
+    if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+  }
+  ExactAnswer answer;
+  if (!unlocked([&](auto& signalled) { answer = solve_exact(s, budget, signalled); }))
+    return nullptr;
+  if (answer.refusal != Refusal::none) {
+    refuse(module, answer, budget);
+    return nullptr;
+  }
+  return figures_dict(answer.figures).release();
+}
+
 #define FAST(fn)                                                         \
   {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
    METH_FASTCALL | METH_KEYWORDS, nullptr}
@@ -230,23 +376,37 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 PyMethodDef kFunctions[] = {
     FAST(live_runs),
     FAST(live_trace),
+    FAST(live_exact),
     {nullptr, nullptr, 0, nullptr},
 };
 
+int exec_module(PyObject* module) {
+  ModuleState& st = state_of(module);
+  st.exact_refused = PyErr_NewException("zelvane_odds.ExactRefused", PyExc_ValueError, nullptr);
+  if (!st.exact_refused) return -1;
+  return PyModule_AddObjectRef(module, "ExactRefused", st.exact_refused);
+}
+
+int traverse_module(PyObject* module, visitproc visit, void* arg) {
+  Py_VISIT(state_of(module).exact_refused);
+  return 0;
+}
+
+int clear_module(PyObject* module) {
+  Py_CLEAR(state_of(module).exact_refused);
+  return 0;
+}
+
+void free_module(void* module) { clear_module(static_cast<PyObject*>(module)); }
+
 PyModuleDef_Slot kSlots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
     {0, nullptr},
 };
 
 PyModuleDef kDefinition = {
-    PyModuleDef_HEAD_INIT,
-    "zelvane_odds",
-    nullptr,
-    0,
-    kFunctions,
-    kSlots,
-    nullptr,
-    nullptr,
-    nullptr,
+    PyModuleDef_HEAD_INIT, "zelvane_odds", nullptr,     sizeof(ModuleState), kFunctions, kSlots,
+    traverse_module,       clear_module,   free_module,
 };
 
 }  // namespace

@@ -18,18 +18,22 @@ Every hit returns the stake to rest, so the chain is solved over the states at
 rest alone: from one of them a round of spins is a run of misses ended by a
 hit (or by the loss test), whose chances and end balances are known in closed
 form. Ordered by balance, a round climbs at most 0.8 stakes at rest, while
-long losing streaks fall far; the sparse LU of the rounds up to a streak
-length whose factors stay small is exact for small chains and, for big ones,
-the preconditioner of scipy's GMRES on the whole system.
+long losing streaks fall far. A small chain's system is a narrow band,
+solved by one LAPACK banded LU; for a wider one, the sparse LU of the rounds
+up to a streak length whose factors stay small is exact for the smaller
+chains and, for big ones, the preconditioner of scipy's GMRES on the whole
+system.
 """
+import functools
 import math
 from dataclasses import dataclass
 
 import numpy as np
+import scipy.linalg
 import scipy.sparse as sparse
 import scipy.sparse.linalg as linalg
 from scipy.sparse.csgraph import breadth_first_order
-from threadpoolctl import threadpool_limits
+from threadpoolctl import ThreadpoolController
 
 POCKETS = 37
 # Chance of each outcome of a spin, and what a hit returns in tenths of the
@@ -37,6 +41,7 @@ POCKETS = 37
 P_MISS = 12 / POCKETS
 HITS = ((1 / POCKETS, 18), (6 / POCKETS, 15), (18 / POCKETS, 14))
 STREET = 1  # the hit whose payout of an odd stake is a half cent
+HIT_CHANCES = np.array([chance for chance, _ in HITS])
 
 MONEY_BOUND = 2**30
 # Balances at rest the chain may hold; beyond, its arrays would need
@@ -48,6 +53,9 @@ FACTOR_BUDGET = 12_000_000
 # Relative residuals: the chance's right-hand side is of order 1, the spins'
 # and balances' solutions are large, so their floor lies higher.
 TOLERANCE = {"goal": 1e-13, "spins": 1e-10, "final_balance": 1e-12}
+# Band entries times bandwidth up to which one banded LU beats the sparse
+# one: small chains, whose losing streaks fall few balances.
+BANDED_WORK = 2_000_000
 
 
 @dataclass(frozen=True)
@@ -124,21 +132,21 @@ def _plan(base_unit, initial_balance, goal, max_loss):
     return plan, plays
 
 
-def hit_changes(plan, level, balances):
-    """What each hit adds to the balances (cents, at rest or not) when the
-    stake of `level` is laid: one column per hit, payout less stake."""
-    stake = int(plan.cents[level])
-    columns = []
-    for hit, (_, tenths) in enumerate(HITS):
-        if hit == STREET and stake % 2:
-            # A half cent: the interpreter's floats decide, as in the run.
-            bet = plan.stakes[level]
-            columns.append(np.array([_cents(round((b - stake) / 100 + (6 * bet) / 4, 2)) - b
-                                     for b in balances.tolist()], dtype=np.int64))
-        else:
-            columns.append(np.full(len(balances), (tenths * stake + 5) // 10 - stake,
-                                   dtype=np.int64))
-    return np.stack(columns, axis=1)
+def hit_table(plan):
+    """What each hit adds to a balance (cents, at rest or not) when the stake
+    of each level is laid: one row per level, one column per hit, payout less
+    stake; where a half cent is left to the balance's own float, the column
+    is street_changes'."""
+    return np.array([[(tenths * stake + 5) // 10 - stake for _, tenths in HITS]
+                     for stake in plan.cents.tolist()], dtype=np.int64).reshape(-1, len(HITS))
+
+
+def street_changes(plan, level, balances):
+    """The street hit's change of each balance when the stake of `level` is an
+    odd number of cents: a half cent, which the interpreter's floats decide,
+    as in the run."""
+    stake, bet = int(plan.cents[level]), plan.stakes[level]
+    return [_cents(round((b - stake) / 100 + (6 * bet) / 4, 2)) - b for b in balances.tolist()]
 
 
 @dataclass
@@ -159,10 +167,7 @@ def _lattice_step(plan):
     # Every move is a whole number of this many cents, but for the half-cent payouts.
     if plan.cents[0] % 2:
         return 1
-    moves = [int(s) for s in plan.cents]
-    for level in range(len(plan.cents)):
-        moves += [int(c) for c in hit_changes(plan, level, np.zeros(1, dtype=np.int64))[0]]
-    return math.gcd(*moves)
+    return math.gcd(*plan.cents.tolist(), *hit_table(plan).ravel().tolist())
 
 
 def _rounds(plan):
@@ -173,41 +178,43 @@ def _rounds(plan):
         raise ChainTooLarge(f"the exact chain would hold more than {MOST_REST_STATES:,} "
                             "balances at rest: the base unit is too small for the money")
     balances = np.arange(first, plan.goal_at, step, dtype=np.int64)
-    n = len(balances)
-    rows, cols, chances, streaks = [], [], [], []
-    rhs = {key: np.zeros(n) for key in TOLERANCE}
-    short = np.zeros(n)
-    playing = np.zeros(n, dtype=np.int64)
-    alive = np.ones(n, dtype=bool)
-    balance = balances.copy()  # before each spin of the streak
-    for level, stake in enumerate(plan.cents.tolist()):
-        reach = P_MISS**level
-        if level:
-            stopped = alive & (balance < plan.floor_at[level])
-            rhs["final_balance"][stopped] += reach * balance[stopped] / 100
-            short[stopped] += reach
-            alive &= ~stopped
-        at = np.nonzero(alive)[0]
-        playing[at] += 1
-        rhs["spins"][at] += reach
-        changes = hit_changes(plan, level, balance[at])
-        for hit, (chance, _) in enumerate(HITS):
-            end = balance[at] + changes[:, hit]
-            rest = (end >= low) & (end < plan.goal_at)
-            rows.append(at[rest])
-            cols.append((end[rest] - first) // step)
-            chances.append(np.full(int(rest.sum()), reach * chance))
-            streaks.append(np.full(int(rest.sum()), level))
-            ended, value = at[~rest], end[~rest]
-            rhs["goal"][ended] += reach * chance * (value >= plan.goal_at)
-            rhs["final_balance"][ended] += reach * chance * value / 100
-            short[ended] += reach * chance * (value < plan.goal_at)
-        balance = balance - stake
-    # A streak that outlasts the playable levels stops on the loss test.
-    rhs["final_balance"][alive] += P_MISS ** len(plan.cents) * balance[alive] / 100
-    short[alive] += P_MISS ** len(plan.cents)
-    return _Rounds(balances, np.concatenate(rows), np.concatenate(cols),
-                   np.concatenate(chances), np.concatenate(streaks), rhs, short, playing)
+    n, levels = len(balances), len(plan.cents)
+    # A round from each balance at rest: its streak of misses, one entry per
+    # spin that a streak plays. spent[l]: what the first l misses took.
+    spent = np.concatenate(([0], np.cumsum(plan.cents)))
+    alive = np.empty((levels, n), dtype=bool)
+    alive[0] = True
+    for level in range(1, levels):
+        alive[level] = alive[level - 1] & (balances >= plan.floor_at[level] + spent[level])
+    level, at = np.nonzero(alive)
+    reach = P_MISS ** np.arange(levels + 1)
+    balance = balances[at] - spent[level]  # before the entry's spin
+    changes = hit_table(plan)[level]
+    for odd in np.nonzero(plan.cents % 2)[0]:
+        here = level == odd
+        changes[here, STREET] = street_changes(plan, odd, balance[here])
+    end = balance[:, None] + changes
+    rest = (end >= low) & (end < plan.goal_at)
+    chance = reach[level, None] * HIT_CHANCES
+    entry, hit = np.nonzero(rest)
+    ended = ~rest
+
+    def per_state(states, weights):
+        return np.bincount(states, weights=weights, minlength=n)
+
+    rhs = {"goal": per_state(at, ((ended & (end >= plan.goal_at)) * chance).sum(axis=1)),
+           "spins": per_state(at, reach[level]),
+           "final_balance": per_state(at, (ended * end * chance).sum(axis=1)) / 100}
+    short = per_state(at, ((ended & (end < plan.goal_at)) * chance).sum(axis=1))
+    # A streak that meets the loss test before its next spin, or outlasts the
+    # playable levels, stops there.
+    stop_level, stop_at = np.nonzero(np.vstack([alive[:-1] & ~alive[1:], alive[-1:]]))
+    stop_level += 1
+    rhs["final_balance"] += per_state(
+        stop_at, reach[stop_level] * (balances[stop_at] - spent[stop_level])) / 100
+    short += per_state(stop_at, reach[stop_level])
+    return _Rounds(balances, at[entry], (end[entry, hit] - first) // step, chance[entry, hit],
+                   level[entry], rhs, short, np.bincount(at, minlength=n))
 
 
 def _reachable(rounds, start):
@@ -238,6 +245,33 @@ def _solve(rounds, order, start):
     kept = index[rounds.rows] >= 0
     rows, cols = index[rounds.rows[kept]], index[rounds.cols[kept]]
     chances, streak = rounds.chances[kept], rounds.streak[kept]
+    keys = [key for key in TOLERANCE if rounds.rhs[key][order].any()]
+    solved = dict.fromkeys(TOLERANCE, 0.0)
+    if not keys:
+        return solved
+    b = np.stack([rounds.rhs[key][order] for key in keys], axis=1)
+    lower, upper = int((rows - cols).max(initial=0)), int((cols - rows).max(initial=0))
+    if n * (lower + 1) * (upper + 1) <= BANDED_WORK:
+        x = _banded_solve(rows, cols, chances, n, lower, upper, b)
+    else:
+        x = _sparse_solve(rows, cols, chances, streak, n, b, keys)
+    solved.update(zip(keys, map(float, x[start])))
+    return solved
+
+
+def _banded_solve(rows, cols, chances, n, lower, upper, b):
+    """One LAPACK banded LU for all right-hand sides: the lattice keeps every
+    move within `lower` balances down and `upper` up."""
+    band = np.zeros((lower + upper + 1, n))
+    # Band row upper + i - j holds entry (i, j); duplicate moves add up.
+    band.flat[:] = -np.bincount((upper + rows - cols) * n + cols, weights=chances,
+                                minlength=band.size)
+    band[upper] += 1.0
+    return scipy.linalg.solve_banded((lower, upper), band, b, overwrite_ab=True,
+                                     overwrite_b=True, check_finite=False)
+
+
+def _sparse_solve(rows, cols, chances, streak, n, b, keys):
     identity = sparse.identity(n, format="csc")
     system = identity - sparse.csc_matrix((chances, (rows, cols)), shape=(n, n))
     longest = _factor_streak(rows, cols, streak, n)
@@ -248,24 +282,26 @@ def _solve(rounds, order, start):
     # Ascending balance keeps the upper triangle within a few rows; an
     # M-matrix needs no pivoting.
     lu = linalg.splu(factor_of, permc_spec="NATURAL", diag_pivot_thresh=0.0)
-    solved = {}
-    # The vectors are small: BLAS threads only add overhead (and thrash on a
-    # loaded machine).
-    with threadpool_limits(limits=1, user_api="blas"):
-        for key, tolerance in TOLERANCE.items():
-            b = np.ascontiguousarray(rounds.rhs[key][order])
-            if not b.any():
-                solved[key] = 0.0
-                continue
-            x = lu.solve(b)
-            if not exact:
-                x, info = linalg.gmres(system, b, x0=x, M=linalg.LinearOperator(
-                    system.shape, lu.solve), rtol=tolerance, atol=0.0, restart=60,
-                    maxiter=50)
-                if info:
-                    raise ArithmeticError(f"the exact chain's {key} did not converge")
-            solved[key] = float(x[start])
-    return solved
+    if exact:
+        return lu.solve(b)
+    x = lu.solve(b)
+    preconditioner = linalg.LinearOperator(system.shape, lu.solve)
+    # The vectors are small: BLAS threads only add overhead to the
+    # iterations (and thrash on a loaded machine).
+    with _blas_controller().limit(limits=1, user_api="blas"):
+        for column, key in enumerate(keys):
+            x[:, column], info = linalg.gmres(system, b[:, column], x0=x[:, column],
+                                              M=preconditioner, rtol=TOLERANCE[key], atol=0.0,
+                                              restart=60, maxiter=50)
+            if info:
+                raise ArithmeticError(f"the exact chain's {key} did not converge")
+    return x
+
+
+@functools.cache
+def _blas_controller():
+    # Made once: each one scans every library the process has loaded.
+    return ThreadpoolController()
 
 
 def simulator_odds(base_unit, initial_balance, goal, max_loss):

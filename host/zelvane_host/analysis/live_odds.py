@@ -1,14 +1,19 @@
 """The live strategy's own odds: many runs of the native model of its money
-rules (zelvane_odds), on the model's own seeded wheel."""
+rules (zelvane_odds), on the model's own seeded wheel, spread over the
+machine's cores; or the model's chain solved exactly, where it is small
+enough."""
+import os
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from . import intervals
 from ..utils import modules
 
-# Runs per native call: the progress bar moves and the interpreter answers
-# signals between calls, and the result depends on the seed and the number
-# of runs only.
-CHUNK = 1 << 16
+# Runs per native call: one stream of the wheel each, few enough that 10**6
+# runs share out evenly over many cores. The progress bar moves and the
+# interpreter answers signals between calls, and the result depends on the
+# seed and the number of runs only, however many threads play them.
+CHUNK = 1 << 14
 
 
 @dataclass(frozen=True)
@@ -22,27 +27,64 @@ class LiveOdds:
     profit: intervals.Interval  # final balance less the starting one
 
 
+@dataclass(frozen=True)
+class ExactLiveOdds:
+    goal: float
+    loss_floor: float
+    table_limit: float
+    tied: float
+    spins_mean: float
+    spins_sd: float
+    profit_mean: float
+    profit_sd: float
+    states: int  # playing states of the chain, every tier
+    tiers: int  # best balances the run reaches
+    inner_states: int  # states of one tier at most
+
+
 def load():
-    return modules.load("zelvane_odds", ("live_runs", "live_trace"))
+    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact"))
+
+
+def cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
 
 
 def live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
-              corner_maximum, runs=10**6, seed=0, progress=None):
+              corner_maximum, runs=10**6, seed=0, progress=None, threads=None):
     if runs < 1:
         raise ValueError(f"runs must be at least 1, not {runs}")
     model = load()
+    sizes = [min(CHUNK, runs - done) for done in range(0, runs, CHUNK)]
+
+    def stream(number):
+        return model.live_runs(base_unit, initial_balance, goal, max_loss, starting_corners,
+                               coverage, corner_maximum, sizes[number], seed, number)
+
     totals = [0] * 8
-    done, stream = 0, 0
-    while done < runs:
-        n = min(CHUNK, runs - done)
-        part = model.live_runs(base_unit, initial_balance, goal, max_loss, starting_corners,
-                               coverage, corner_maximum, n, seed, stream)
-        totals = [a + b for a, b in zip(totals, part)]
-        done += n
-        stream += 1
-        if progress is not None:
-            progress.advance(n)
+    pool = ThreadPoolExecutor(max_workers=min(threads or cores(), len(sizes)))
+    try:
+        # In stream order, so that the float sums do not depend on the threads.
+        for n, part in zip(sizes, pool.map(stream, range(len(sizes)))):
+            totals = [a + b for a, b in zip(totals, part)]
+            if progress is not None:
+                progress.advance(n)
+    finally:
+        # An interrupt leaves at once: the streams not yet begun are dropped.
+        pool.shutdown(cancel_futures=True)
     won, lost, limit, tied, spins, spins_sq, profit, profit_sq = totals
     return LiveOdds(runs, intervals.wilson(won, runs), intervals.wilson(lost, runs),
                     intervals.wilson(limit, runs), intervals.wilson(tied, runs),
                     intervals.mean(spins, spins_sq, runs), intervals.mean(profit, profit_sq, runs))
+
+
+def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
+                    corner_maximum, budget=None):
+    """The model's chain solved without sampling; raises the model's
+    ExactRefused, saying why, where the chain is beyond the budget."""
+    figures = load().live_exact(base_unit, initial_balance, goal, max_loss, starting_corners,
+                                coverage, corner_maximum, budget)
+    return ExactLiveOdds(**figures)

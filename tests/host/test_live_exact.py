@@ -1,0 +1,156 @@
+"""The live model's exact chain (zelvane_odds.live_exact) against the plain
+whole-chain solve of the transcribed rules, and against seeded runs of the
+native model; its refusals; and the runs' independence of the threads that
+play them."""
+import re
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+# The fake host's, as the later tests of this folder expect: the odds
+# model's loader puts the stand-in's folder first on the path.
+import Merovan  # noqa: F401
+
+from isolated import run_isolated
+from support import live_chain
+from zelvane_host.analysis import live_odds as odds
+
+FIGURES = ("goal", "loss_floor", "table_limit", "tied", "spins_mean", "spins_sd", "profit_mean",
+           "profit_sd")
+CHANCES = FIGURES[:4]
+
+# (base_unit, initial_balance, goal, max_loss, starting_corners, coverage, corner_maximum)
+EVERY_CHOICE = [pytest.param((1, 100, 30, 40, corners, coverage, 100),
+                             id=f"int money, {corners} corners, coverage {coverage}")
+                for corners in (1, 2, 3) for coverage in (26, 28, 30)]
+SMALL = EVERY_CHOICE + [
+    pytest.param((1, 200, 50, 100, 1, 30, 100), id="int money, 14,682 states"),
+    pytest.param((0.5, 50.25, 10.5, 30.75, 1, 26, 100), id="float money"),
+    pytest.param((0.5, 50.25, 10.5, 30.75, 3, 28, 5), id="float money, table limit reached"),
+    pytest.param((2.5, 333.33, 66.67, 250.1, 1, 30, 40), id="float cents that round"),
+    pytest.param((1.005, 50, 10, 30, 2, 30, 100), id="rounding acting: r(1.005) is 1.0"),
+    pytest.param((0.15, 20, 4, 12, 3, 28, 100), id="rounding acting on halves"),
+    pytest.param((0.07, 10, 2, 6, 1, 30, 100), id="odd cents"),
+    pytest.param((0.25, 30, 5, 20, 1, 28, 2), id="table limit reached"),
+    pytest.param((1, 100, 20, 50, 3, 30, 3.5), id="float table limit, every stop"),
+    pytest.param((1, 100, 30, 12, 1, 30, 100), id="tied: back at the start below the floor"),
+    pytest.param((1, 100, 20, 0.5, 1, 30, 100), id="no spin: max loss under the stake"),
+    pytest.param((1, 100, 20, 50, 1, 30, 0.1), id="no spin: the first stake over the limit"),
+    pytest.param((1, 100, 0, 50, 2, 30, 100), id="no spin: goal 0"),
+]
+
+LARGER = [
+    pytest.param((1, 1000, 100, 500, 1, 30, 25), id="int money, 407,141 states"),
+    pytest.param((0.1, 50, 10, 40, 1, 30, 100), id="float unit, 480,333 states"),
+    pytest.param((2.5, 1000, 250, 600, 2, 26, 60), id="two corners, coverage 26, a limit"),
+]
+
+
+def exact(settings, **options):
+    return odds.exact_live_odds(*settings, **options)
+
+
+@pytest.mark.parametrize("settings", SMALL)
+def test_figures_equal_the_whole_chain_solve(settings):
+    solved, plain = exact(settings), live_chain.odds(*settings)
+    assert solved.states == plain.states
+    for name in FIGURES:
+        assert getattr(solved, name) == pytest.approx(getattr(plain, name), rel=1e-9, abs=1e-9), \
+            name
+    assert abs(sum(getattr(solved, name) for name in CHANCES) - 1) <= 1e-12
+
+
+@pytest.mark.parametrize("settings", LARGER)
+def test_figures_agree_with_seeded_runs(settings):
+    runs = 200_000
+    solved, counted = exact(settings), odds.live_odds(*settings, runs=runs, seed=11)
+    assert abs(sum(getattr(solved, name) for name in CHANCES) - 1) <= 1e-12
+    for name in CHANCES:
+        p = getattr(solved, name)
+        error = max(p * (1 - p), 1 / runs) ** 0.5 / runs**0.5
+        assert abs(getattr(counted, name).value - p) <= 4 * error, name
+    for name, interval in (("spins", counted.spins), ("profit", counted.profit)):
+        error = getattr(solved, f"{name}_sd") / runs**0.5
+        assert abs(interval.value - getattr(solved, f"{name}_mean")) <= 4 * error, name
+
+
+def test_a_chain_beyond_the_budget_is_refused_saying_so():
+    model = odds.load()
+    settings = (1, 1000, 100, 500, 1, 30, 25)
+    with pytest.raises(model.ExactRefused, match="or more, beyond the budget of 100000$"):
+        exact(settings, budget=100_000)
+    assert issubclass(model.ExactRefused, ValueError)
+    assert exact(settings, budget=10**9) == exact(settings)
+
+
+@pytest.mark.parametrize("settings", [
+    pytest.param((1.005, 1000, 100, 500, 1, 30, 25), id="rounding acting: every cent a tier"),
+    pytest.param((0.003, 100, 10, 50, 3, 30, 100), id="a base unit under half a cent"),
+])
+def test_a_billion_states_are_refused_by_the_default_budget(settings):
+    with pytest.raises(odds.load().ExactRefused, match="beyond the budget"):
+        exact(settings)
+
+
+@pytest.mark.parametrize("settings, error, text", [
+    ((0, 200, 50, 100, 1, 30, 400), ValueError, "base unit must be above 0"),
+    ((0.001, 200, 50, 100, 3, 30, 400), ValueError, "starting stake"),
+    ((1, 200, 50, 100, 4, 30, 400), ValueError, "starting_corners must be 1, 2 or 3"),
+    ((1, 200, 50, 100, 1, 27, 400), ValueError, "coverage must be 26, 28 or 30"),
+    ((1, "200", 50, 100, 1, 30, 400), TypeError, "plain int or float"),
+    ((1, 2**31, 50, 100, 1, 30, 400), ValueError, "at most 2**30"),
+])
+def test_settings_the_model_cannot_play_are_refused_as_the_runs_refuse_them(settings, error,
+                                                                            text):
+    with pytest.raises(error, match=re.escape(text)):
+        exact(settings)
+
+
+@pytest.mark.parametrize("budget", [0, -1, 2.5, "many"])
+def test_a_budget_must_be_a_positive_int(budget):
+    with pytest.raises(ValueError, match="budget must be an int of at least 1"):
+        exact((1, 200, 50, 100, 1, 30, 400), budget=budget)
+
+
+def test_runs_are_the_same_whatever_the_threads():
+    settings = (1, 200, 50, 100, 1, 30, 400)
+    runs = 5 * odds.CHUNK // 2
+    one = odds.live_odds(*settings, runs=runs, seed=2, threads=1)
+    assert one == odds.live_odds(*settings, runs=runs, seed=2, threads=3)
+    assert one == odds.live_odds(*settings, runs=runs, seed=2)
+
+
+@pytest.mark.parametrize("call", [
+    "zelvane_odds.live_runs(1, 1000, 100, 500, 1, 30, 25, 10**9, 0, 0)",
+    "zelvane_odds.live_exact(1.005, 1000, 100, 500, 1, 30, 25, budget=10**12)",
+])
+def test_a_long_call_without_the_lock_still_answers_an_interrupt(call):
+    result = run_isolated(f"""
+        import json, os, signal, threading, time
+        import zelvane_odds
+        ticks = []
+        def tick():
+            while len(ticks) < 20:
+                ticks.append(time.monotonic())
+                time.sleep(0.01)
+        threading.Thread(target=tick, daemon=True).start()
+        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+        start = time.monotonic()
+        try:
+            {call}
+            print(json.dumps(["finished", 0, len(ticks)]))
+        except KeyboardInterrupt:
+            print(json.dumps(["interrupted", time.monotonic() - start, len(ticks)]))
+    """, timeout=60)
+    ended, after, ticks = result
+    assert ended == "interrupted" and after < 10
+    # Another thread ran while the call did.
+    assert ticks == 20
+
+
+def test_solves_on_many_threads_at_once_give_the_figures_of_one():
+    settings = [(1, 200, 50, 100, corners, coverage, 100) for corners in (1, 2, 3)
+                for coverage in (26, 28, 30)]
+    alone = [exact(s) for s in settings]
+    with ThreadPoolExecutor(max_workers=len(settings)) as pool:
+        assert list(pool.map(exact, settings * 3)) == alone * 3
