@@ -210,7 +210,8 @@ def plot_notes(session, transcript, settings):
         ledger = session.table.ledger
         if books.disagree(ledger.balance, record.final_balance):
             outcome = (books.table_first(settings.bankroll, ledger.balance, record.result,
-                                         record.final_balance, ledger.refused)
+                                         record.final_balance, ledger.refused,
+                                         books.main_cause(trace.causes))
                        + f"\nThe strategy's books: {outcome}")
     floor, target = settings.bankroll - settings.max_loss, settings.bankroll + settings.goal
     return PlotNotes(
