@@ -2,7 +2,8 @@
 lists: one `play` run of --spins settled spins (10^6 by default), ended at
 that count by the table's corner maximum dropping to 0.01 (the strategy asks
 for it afresh at every loop test), so that the run's whole report (record,
-balances, e-mail, plot) is written as for any run.
+balances, e-mail, plot) is written as for any run; a run that ends itself
+before is measured as it ended.
 
 Prints the peak resident size over the run beyond what the process held
 before it, and, with --tracemalloc, the peak of the interpreter's traced
