@@ -62,6 +62,13 @@ def fitted_range(values, lines):
     return low - margin, high + margin
 
 
+def spin_axis(axes):
+    """Whole spins, with thousands separators: 250,000."""
+    from matplotlib import ticker
+    axes.xaxis.get_major_locator().set_params(integer=True)
+    axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, pos: f"{value:,.0f}"))
+
+
 def money_formatter():
     """Tick labels as amounts, with thousands separators and never an offset:
     at a balance of 1e9 the axis still reads 1,000,000,000."""
@@ -149,7 +156,7 @@ class BalanceGraph:
             self._positions(level_axes, notes)
         else:
             axes.set_xlabel("spin")
-            axes.xaxis.get_major_locator().set_params(integer=True)
+            spin_axis(axes)
         figure.tight_layout()
         return figure
 
@@ -196,7 +203,7 @@ class BalanceGraph:
         axes.set_ylabel("positions\ncovered", fontsize=9)
         axes.grid(True, alpha=0.3)
         axes.set_xlabel("spin")
-        axes.xaxis.get_major_locator().set_params(integer=True)
+        spin_axis(axes)
 
     def run(self):
         import matplotlib
