@@ -69,3 +69,20 @@ def test_sweep_report_totals_each_cause():
     out = io.StringIO()
     report([differing, dict(differing, outcome="Lost")], out)
     assert "5.22 in 2 runs, 4 spins: payout differs from the chips paid" in out.getvalue()
+
+
+def result(difference, causes, untraced=D(0)):
+    return {"settings": ["--seed", "1"], "outcome": "Won", "spins": 3,
+            "difference": D(difference), "untraced": untraced, "causes": causes}
+
+
+@pytest.mark.parametrize("results, last, all_traced", [
+    ([result(0, {}), result(0, {})], "no spin of any run differs between the two books", True),
+    ([result(0, {}), result("-2.00", {"stake booked but no chips laid": (1, D("-2.00"))})],
+     "every difference is traced to its cause", True),
+    ([result("-2.00", {}, untraced=D("-2.00"))], "  untraced -2.00: --seed 1", False),
+])
+def test_the_sweeps_last_line_says_what_there_was_to_trace(results, last, all_traced):
+    out = io.StringIO()
+    assert report(results, out) is all_traced
+    assert out.getvalue().splitlines()[-1] == last

@@ -49,7 +49,7 @@ class Stop:
 WHY = {
     "loss floor": lambda f, which: f"the {which} stake {amount(f.stake)} would take the balance "
                                    f"{amount(f.balance)} below the loss floor {amount(f.floor)}",
-    "goal": lambda f, which: f"the balance {amount(f.balance)} reached the goal "
+    "goal": lambda f, which: f"the balance {amount(f.balance)} reached the target balance "
                              f"{amount(f.target)}",
     "table limit": lambda f, which: f"the per-corner share {amount(f.share)} of the {which} "
                                     f"stake {amount(f.stake)} is above the table's corner "

@@ -5,7 +5,8 @@ did not set."""
 import os
 from dataclasses import dataclass
 
-from ..analysis import rules, stops
+from ..analysis import first_spin, rules, stops
+from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
@@ -65,6 +66,36 @@ def cannot_start(args):
             f"{STOP_SOURCES[stop.name](args)})")
 
 
+def chips_text(parts):
+    """'4 × 100.00 + 2 × 25.00'"""
+    return " + ".join(f"{n} × {amount(chip)}" for chip, n in parts)
+
+
+# What the table says of the first chip it refuses, by the ledger's reason.
+REFUSED = {
+    OVER_MAXIMUM: lambda r, a: (f"the table refuses the {amount(r.chip)} chip that takes a "
+                                f"corner to {amount(r.holding)}, over the table's corner maximum "
+                                f"{amount(r.limit)} ({STOP_SOURCES['table limit'](a)})"),
+    NO_BALANCE: lambda r, a: (f"the table refuses the {amount(r.chip)} chip with only "
+                              f"{amount(r.limit)} of {setting(a, 'bankroll')} left"),
+    first_spin.UNDER_SMALLEST: lambda r, a: (f"the table's smallest chip is "
+                                             f"{amount(r.limit)}"),
+}
+
+
+def refused_first_chip(args):
+    """A first spin that the strategy would play but the table would not
+    take whole: its chips, laid as the table lays them."""
+    refused = first_spin.refused_chip(args.starting_corners, args.base_unit, args.bankroll,
+                                      corner_max(args))
+    if refused is None:
+        return None
+    spin = first_spin.first_spin(args.starting_corners, args.base_unit)
+    laid = f" ({chips_text(spin.chips)})" if spin.chips else ""
+    return (f"the run cannot start: its first spin would lay {amount(spin.share)} on each "
+            f"starting corner{laid}, and {REFUSED[refused.reason](refused, args)}")
+
+
 @dataclass(frozen=True)
 class Rule:
     commands: tuple
@@ -88,6 +119,7 @@ RULES = (
     Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
          and f"--data-dir {a.data_dir} is not a folder"),
     Rule(("play",), cannot_start),
+    Rule(("play",), refused_first_chip),
     Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                               if not os.path.isfile(os.path.join(a.dir, f))])

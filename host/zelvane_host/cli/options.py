@@ -31,7 +31,8 @@ OPTIONS = {
                    "(default {default})", dict(type=t.whole(0))),
     "bankroll": Option(("--bankroll",), "starting balance (default {default})",
                        dict(type=t.money)),
-    "goal": Option(("--goal",), "profit at which the run stops (default {default})",
+    "goal": Option(("--goal",), "profit at which the run stops: it ends at the target "
+                   "balance, the bankroll plus the goal (default {default})",
                    dict(type=t.money)),
     "max_loss": Option(("--max-loss",), "loss at which the run stops, at most the bankroll "
                        "(default {default})", dict(type=t.money)),

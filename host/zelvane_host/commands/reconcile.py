@@ -7,7 +7,6 @@ from dataclasses import dataclass
 from decimal import Decimal
 
 from ..analysis import rules
-from ..analysis.differences import by_cause
 from ..table.money import to_number
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
@@ -55,11 +54,10 @@ def sweep(runs, data_dir):
     with Progress("runs", runs) as progress:
         for n in range(runs):
             summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
-            traced = sum((d.amount for d in summary.differences), Decimal(0))
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
                             "spins": summary.spins, "difference": summary.difference,
-                            "untraced": summary.difference - traced,
-                            "causes": by_cause(summary.differences)})
+                            "untraced": summary.difference - summary.traced,
+                            "causes": summary.causes})
             progress.advance()
     return results
 
@@ -83,8 +81,10 @@ def report(results, out):
     if untraced:
         for r in untraced:
             print(f"  untraced {amount(r['untraced'])}: {' '.join(r['settings'])}", file=out)
-    else:
+    elif causes:
         print("every difference is traced to its cause", file=out)
+    else:
+        print("no spin of any run differs between the two books", file=out)
     return not untraced
 
 
