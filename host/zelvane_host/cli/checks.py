@@ -71,7 +71,7 @@ class Rule:
     problem: object  # args -> message, or None when the settings agree
 
 
-MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds")
+MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds", "advise")
 UNIT_COMMANDS = ("play", "estimate", "odds")
 
 RULES = (

@@ -7,6 +7,7 @@ import dataclasses
 import os
 from dataclasses import dataclass, field
 
+from ..commands.advise import CRITERIA
 from . import argument_types as t
 
 
@@ -49,8 +50,8 @@ OPTIONS = {
     "straight_max": Option(("--straight-max",), "table maximum on one number; a corner takes "
                            "four times as much (default {default})", dict(type=t.money),
                            live=True),
-    "live_runs": Option(("--live-runs",), "runs of the live strategy's model "
-                        "(default {default})", dict(type=t.whole(1, 10**9)),
+    "live_runs": Option(("--live-runs",), "runs of the live strategy's model where its exact "
+                        "solve is refused (default {default})", dict(type=t.whole(1, 10**9)),
                         show=lambda runs: f"{runs:,}"),
     "betting_seconds": Option(("--betting-seconds",), "length of the betting window "
                               "(default {default})", dict(type=t.seconds(5)),
@@ -86,6 +87,11 @@ OPTIONS = {
     "plot": Option(("--plot",), "also write a PNG of the chance of the goal against base unit, "
                    "the simulator run's exact chance and the live strategy's",
                    dict(metavar="FILE")),
+    "by": Option(("--by",), "how the choices are sorted, best first: " + "; ".join(
+        f"{name}, {criterion.says}" for name, criterion in CRITERIA.items())
+        + " (default {default})", dict(choices=tuple(CRITERIA))),
+    "advise_plot": Option(("--plot",), "also write a PNG of the chance of the goal against the "
+                          "mean result a run, one point per choice", dict(metavar="FILE")),
     "runs": Option(("--runs",), "number of runs (default {default})",
                    dict(type=t.whole(1, 100000))),
     "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "
