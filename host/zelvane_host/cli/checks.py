@@ -6,6 +6,9 @@ import os
 from dataclasses import dataclass
 
 from ..analysis import stops
+from ..commands.live_summary import too_long
+from ..commands.play import run_forecast
+from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
@@ -65,6 +68,17 @@ def cannot_start(args):
             f"{STOP_SOURCES[stop.name](args)})")
 
 
+def long_run(args):
+    """A run expected to last very long is played only with --yes; without
+    the odds model there is no forecast, and its loading tells why."""
+    if args.yes:
+        return None
+    try:
+        return too_long(run_forecast(args))
+    except ModuleProblem:
+        return None
+
+
 @dataclass(frozen=True)
 class Rule:
     commands: tuple
@@ -88,6 +102,7 @@ RULES = (
     Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
          and f"--data-dir {a.data_dir} is not a folder"),
     Rule(("play",), cannot_start),
+    Rule(("play",), long_run),
     Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                               if not os.path.isfile(os.path.join(a.dir, f))])

@@ -7,6 +7,7 @@ import dataclasses
 import os
 from dataclasses import dataclass, field
 
+from ..analysis.forecast import LONG_RUN_HOURS
 from ..commands.advise import CRITERIA
 from . import argument_types as t
 
@@ -84,6 +85,9 @@ OPTIONS = {
                    dict(action="store_true"), group="output"),
     "quiet": Option(("--quiet",), "no line per spin: a progress bar and the summary",
                     dict(action="store_true"), group="output"),
+    "yes": Option(("--yes",), f"play a run that is expected to last more than "
+                  f"{LONG_RUN_HOURS} hours at a real table, or whose length cannot be worked "
+                  f"out before it is played", dict(action="store_true")),
     "plot": Option(("--plot",), "also write a PNG of the chance of the goal against base unit, "
                    "the simulator run's exact chance and the live strategy's",
                    dict(metavar="FILE")),

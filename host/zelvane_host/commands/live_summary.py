@@ -3,6 +3,7 @@ words (its chances, its mean result, how long a run lasts, and which method
 gave them), the model's own terms in a details section."""
 import textwrap
 
+from ..analysis.forecast import LONG_RUN_HOURS
 from ..analysis.live_figures import exact_figures, sampled_figures
 from ..table.table import TableSettings
 from ..utils.progress import LONG, Progress, duration
@@ -94,3 +95,27 @@ def plain_words(f, seconds):
               length_words(f, seconds), method_words(f)]
     return [textwrap.fill(line, width=WIDTH, subsequent_indent="  ") for line in lines]
 
+
+
+def forecast_words(f):
+    """'Expected: 34 spins on average (sd 15), about 14 minutes at a real table ...'"""
+    if f.spins is None:
+        return (f"Expected length: not worked out before the run ({f.why_not}); a run this "
+                f"large may last very long.")
+    words = (f"Expected length: {f.spins:,.0f} spins on average (standard deviation "
+             f"{f.spins_sd:,.0f}), about {duration(f.seconds)} at a real table at "
+             f"{f.seconds_per_spin:g} seconds a spin")
+    if f.runs:
+        return f"{words}; from {count(f.runs, 'sampled run')}, as the exact solve was refused."
+    return f"{words}."
+
+
+def too_long(f):
+    """Why a run needs --yes, or None."""
+    if not f.long:
+        return None
+    if f.spins is None:
+        return (f"the run's length cannot be worked out before it is played ({f.why_not}), "
+                f"and a run this large may last very long: add --yes to play it anyway")
+    return (f"the run is expected to last {f.spins:,.0f} spins (about {duration(f.seconds)} at "
+            f"a real table), more than {LONG_RUN_HOURS} hours: add --yes to play it anyway")
