@@ -30,6 +30,7 @@ BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", HOST.parent / "build"))
     (["play", "--betting-seconds", "4"], "--betting-seconds: '4' must be from 5 to 3600"),
     (["play", "--spin-seconds", "x"], "--spin-seconds: 'x' is not a number of seconds"),
     (["best-unit", "--goal", "0"], "--goal: '0' must be above 0"),
+    (["advise", "--by", "luck"], "--by: invalid choice: 'luck'"),
     (["install"], "the following arguments are required: DIR"),
     (["install", "/nonexistent/pages"], "/nonexistent/pages is not a folder"),
     (["fly"], "invalid choice: 'fly'"),
@@ -43,9 +44,9 @@ def test_bad_settings_exit_2_with_a_message(argv, message, capsys):
 
 
 SHARED = [
-    (["--max-loss", "300"], ["play", "estimate", "best-unit"],
+    (["--max-loss", "300"], ["play", "estimate", "best-unit", "advise"],
      "--max-loss 300.00 is more than the default bankroll 200.00"),
-    (["--bankroll", "1"], ["play", "estimate", "best-unit"],
+    (["--bankroll", "1"], ["play", "estimate", "best-unit", "advise"],
      "the default max loss 100.00 is more than --bankroll 1.00"),
     (["--base-unit", "300"], ["play", "estimate"],
      "--base-unit 300.00 is more than the default bankroll 200.00"),

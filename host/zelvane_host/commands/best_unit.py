@@ -110,6 +110,7 @@ def live_table(args, live, out):
                      with_spread(f.profit.value, f.profit, f.exact, amount), amount(f.per_spin),
                      f"{f.spins.value:,.1f}", "exact" if f.exact else "sampled", mark))
     table(rows, out)
+    print("", file=out)
     print(textwrap.fill(
         "Goal, loss floor and table limit: the chance that a run ends there; result: the final "
         "balance less the bankroll, on average; spins: the mean spins a run.", width=WIDTH),

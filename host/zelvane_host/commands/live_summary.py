@@ -77,8 +77,8 @@ def sampled_spread(f):
 
 def method_words(f):
     if f.exact:
-        return (f"Method: exact, every figure worked out from the run's "
-                f"{count(f.states, 'state')} without sampling.")
+        return "Method: exact, every figure worked out from the strategy's money rules " \
+               "without sampling."
     return (f"Method: Monte Carlo, every figure from {count(f.runs, 'run')} of a model of the "
             f"strategy's money rules (seed {f.seed}), each chance within "
             f"±{sampled_spread(f):.2f} points (95 %); not exact because {f.why}.")
