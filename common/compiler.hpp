@@ -7,3 +7,12 @@
 #else
 #define PYX_NOINLINE [[gnu::noinline]]
 #endif
+
+// Leaves a function out of UndefinedBehaviorSanitizer's null checks: a catch
+// of the unwind that ends a thread (abi::__forced_unwind) binds its reference
+// to no object, by the runtime's design.
+#if defined(__GNUC__) || defined(__clang__)
+#define PYX_NO_NULL_CHECKS __attribute__((no_sanitize("null")))
+#else
+#define PYX_NO_NULL_CHECKS
+#endif

@@ -3,16 +3,27 @@
 
 #include <new>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
+#include "common/compiler.hpp"
 #include "common/ref.hpp"
 
 namespace pyx {
 
 // Runs `body` (which returns a new reference or null with an exception set)
-// and turns any C++ exception into an interpreter exception.
+// and turns any C++ exception into an interpreter exception. A thread that
+// the interpreter ends at exit unwinds through here (lock_held.hpp): that
+// unwind is let through, as nothing may stop it.
 template <typename F>
-PyObject* guarded(F&& body) noexcept {
+PYX_NO_NULL_CHECKS PyObject* guarded(F&& body) {
   try {
     return body();
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    throw;
+#endif
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (...) {
@@ -21,4 +32,25 @@ PyObject* guarded(F&& body) noexcept {
   }
 }
 
+// `F` run inside guarded, with F's own parameters: what a module's function
+// table lists in place of F, so that no C++ exception leaves any module.
+template <auto F>
+struct Shielded;
+template <typename... A, PyObject* (*F)(A...)>
+struct Shielded<F> {
+  static PyObject* call(A... args) {
+    return guarded([&] { return F(args...); });
+  }
+};
+
+// The function table's entry for `fn`, shielded.
+template <auto F>
+PyCFunction shielded() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Shielded<F>::call));
+}
+
 }  // namespace pyx
+
+// An entry of a module's function table, `fn` shielded, under `name` or its own.
+#define PYX_NAMED(name, fn, flags, doc) {name, ::pyx::shielded<fn>(), flags, doc}
+#define PYX_FUNCTION(fn, flags, doc) PYX_NAMED(#fn, fn, flags, doc)

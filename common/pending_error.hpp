@@ -14,8 +14,11 @@ class KeepPendingError {
   KeepPendingError() noexcept : raised_(PyErr_GetRaisedException()) {}
   KeepPendingError(const KeepPendingError&) = delete;
   KeepPendingError& operator=(const KeepPendingError&) = delete;
-  // Setting the kept error (or none) replaces whatever the cleanup left.
-  ~KeepPendingError() { PyErr_SetRaisedException(raised_); }
+  // Setting the kept error (or none) replaces whatever the cleanup left;
+  // a thread ended at exit leaves it alone (lock_held.hpp).
+  ~KeepPendingError() noexcept(false) {
+    if (lock_held()) PyErr_SetRaisedException(raised_);
+  }
 
  private:
   PyObject* raised_;  // owned until handed back

@@ -8,10 +8,9 @@
 namespace installer {
 namespace {
 
-#define FAST(fn, doc)                                                    \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-   METH_FASTCALL | METH_KEYWORDS, doc}
+#define FAST(fn, doc) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, doc)
 
+// Every function shielded: no C++ exception leaves the module.
 PyMethodDef kFunctions[] = {
     FAST(add_code_after_line, nullptr),
     FAST(add_code_after_two_lines, nullptr),

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "common/args.hpp"
+#include "common/guard.hpp"
 #include "common/ref.hpp"
 #include "odds/exact_live.hpp"
 #include "odds/live_model.hpp"
@@ -369,10 +370,10 @@ PyObject* live_exact(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
   return figures_dict(answer.figures).release();
 }
 
-#define FAST(fn)                                                         \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-   METH_FASTCALL | METH_KEYWORDS, nullptr}
+#define FAST(fn) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, nullptr)
 
+// Every function shielded: no C++ exception (std::bad_alloc above all, when
+// the model's nodes outgrow the memory) leaves the module.
 PyMethodDef kFunctions[] = {
     FAST(live_runs),
     FAST(live_trace),

@@ -1,6 +1,7 @@
 // Loading of the strategy module: creation, execution, bindings and the
 // function table.
 #include "common/call.hpp"
+#include "common/guard.hpp"
 #include "common/pending_error.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/plain_lookup.hpp"
@@ -40,12 +41,10 @@ constexpr Binding kBindings[] = {
     {"datetime", "datetime", "datetime"},
 };
 
-#define FAST(fn)                                                         \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-   METH_FASTCALL | METH_KEYWORDS, nullptr}
-#define ONE(fn) \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), METH_O, nullptr}
+#define FAST(fn) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, nullptr)
+#define ONE(fn) PYX_FUNCTION(fn, METH_O, nullptr)
 
+// Every function shielded: no C++ exception leaves the module.
 PyMethodDef kFunctions[] = {
     // clang-format off
     FAST(get_missed_corner),

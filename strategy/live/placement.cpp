@@ -73,7 +73,8 @@ bool click_times(const LiveRun& run, const Position& at, PyObject* count) {
 // Stakes `amount` on every position: the host's chips for the amount, each
 // chip value selected once and clicked onto every position in turn.
 bool stake(const LiveRun& run, Obj amount, const Positions& where, bool announce = false) {
-  Ref chips = at_table<"find_best_combination">(run, run.currency, r2(amount), run.version);
+  Ref chips = at_table<"find_best_combination">(run, run.currency,
+                                                later([&] { return r2(amount); }), run.version);
   Ref entries = method<"items">(chips);
   Ref it = entries ? Ref::steal(PyObject_GetIter(entries.get())) : Ref();
   if (!it) return false;
@@ -140,14 +141,14 @@ bool full_layout(const LiveRun& run, const Level& row) {
   Ref bet_on_corner = r2(div(mul(integer(row.corner_units), run.bet_amount), units));
   Ref bet_on_all = r2(mul(integer(row.corners), bet_on_corner));
   Ref plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
-                                                r2(bet_on_all), run.version);
+                                                later([&] { return r2(bet_on_all); }), run.version);
   int old_way = compare(plan, name<"Old way">(), Py_EQ);
   if (old_way < 0) return false;
   if (old_way) {
     if (!stake(run, bet_on_corner, all_corners(run))) return false;
   } else {
     plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
-                                              r2(bet_on_all), run.version);
+                                              later([&] { return r2(bet_on_all); }), run.version);
     Ref bets, doubles;
     if (!plan || !unpack_pair(plan.get(), bets, doubles)) return false;
     const Py_ssize_t steps = PyObject_Size(bets.get());

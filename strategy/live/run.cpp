@@ -1,7 +1,6 @@
 // Zelvane_Strategy: one live run against the host's table, from set-up to
 // the report.
 #include "common/args.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/live/state.hpp"
 
@@ -55,7 +54,7 @@ PyObject* Zelvane_Strategy(PyObject* module, PyObject* const* args, Py_ssize_t n
                            PyObject* kwnames) {
   decltype(kStrategy)::Bound a;
   if (!kStrategy.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return live_run(module, a); });
+  return live_run(module, a);
 }
 
 }  // namespace zelvane

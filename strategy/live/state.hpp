@@ -9,7 +9,8 @@
 // and must not be called with an error pending. So a step whose operands do
 // not come from the failed one is sequenced after it (`a ? step(b) : Ref()`),
 // and, as C++ leaves the order of a call's arguments unspecified, at most one
-// argument of a call is a step that can fail or run interpreter code. Small
+// argument of a call is a step that can fail or run interpreter code. A host
+// call's steps are passed as `later(...)`, run after its lookup. Small
 // integer constants, `integer(k)` for k below 256, are the interpreter's
 // cached objects: they neither fail nor run code.
 #pragma once
@@ -149,11 +150,56 @@ Ref method(Obj self, const A&... args) {
   return pyx::call_method<M>(self.p, Obj(args).p...);
 }
 
+// An argument still to be worked out: a step run only once the callable
+// is found, as the interpreter evaluates a call's arguments after looking
+// up what it calls. `later([&] { return r2(amount); })`.
+template <typename F>
+struct Later {
+  F step;
+};
+template <typename F>
+Later<F> later(F step) {
+  return {step};
+}
+
+// Whether an argument given as a value is there: null means a step before
+// failed, and nothing may run then.
+inline bool present(Obj value) { return value.p != nullptr; }
+template <typename F>
+bool present(const Later<F>&) {
+  return true;
+}
+
+// The argument's object, worked out now for a step; false with an error.
+inline bool evaluate(Obj value, Ref&, PyObject*& slot) {
+  slot = value.p;
+  return true;
+}
+template <typename F>
+bool evaluate(const Later<F>& later, Ref& owned, PyObject*& slot) {
+  owned = later.step();
+  slot = owned.get();
+  return slot != nullptr;
+}
+
 // `module.<Owner>.<M>(*args)`: a module bound at load (`time`, `os`, ...).
+// `module.<Owner>` and then `.<M>` are looked up first, then the steps
+// among the arguments run, left to right, each only while those before
+// succeeded.
 template <pyx::Lit Owner, pyx::Lit M, typename... A>
 Ref bound(const LiveRun& run, const A&... args) {
-  if ((... || !Obj(args).p)) return Ref();
-  return pyx::call_bound<Owner, M>(run.module, Obj(args).p...);
+  if ((... || !present(args))) return Ref();
+  Ref owner = pyx::getattr<Owner>(run.module);
+  Ref op = owner ? pyx::getattr<M>(owner.get()) : Ref();
+  if (!op) return Ref();
+  [[maybe_unused]] std::array<Ref, sizeof...(A)> owned;
+  std::array<PyObject*, sizeof...(A) + 1> argv{};
+  [[maybe_unused]] std::size_t i = 0;
+  bool ok = true;
+  ((ok = ok && evaluate(args, owned[i], argv[i + 1]), ++i), ...);
+  if (!ok) return Ref();
+  return Ref::steal(PyObject_Vectorcall(op.get(), argv.data() + 1,
+                                        sizeof...(A) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 // `Merovan.<Op>(*args)`, the host module and its operation looked up now.

@@ -1,7 +1,6 @@
 // Zelvane_Optimal_Base_Unit: the host's base unit with the best estimate.
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 
 namespace zelvane {
@@ -59,7 +58,7 @@ PyObject* Zelvane_Optimal_Base_Unit(PyObject* module, PyObject* const* args, Py_
                                     PyObject* kwnames) {
   decltype(kSearch)::Bound a;
   if (!kSearch.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return search(module, a).release(); });
+  return search(module, a).release();
 }
 
 }  // namespace zelvane

@@ -3,7 +3,6 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/cents.hpp"
 #include "strategy/simulator/plain_lookup.hpp"
@@ -105,7 +104,7 @@ PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t
                              PyObject* kwnames) {
   decltype(kPercentage)::Bound a;
   if (!kPercentage.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return estimate(module, a.values.data(), a[5]).release(); });
+  return estimate(module, a.values.data(), a[5]).release();
 }
 
 }  // namespace zelvane

@@ -87,6 +87,32 @@ bool bound_at_import(PyObject* globals, const char* name, const Function& functi
          PyMethod_GET_FUNCTION(alias) == function.function.get();
 }
 
+// `random` is the standard library's own file, and randint was compiled
+// from it: a `random.py` found first on the path may keep every name,
+// qualified name and module of the original and still draw otherwise.
+// False with an error set on failure; `is` tells.
+bool from_standard_library(PyObject* random, const Function& randint, bool& is) {
+  is = false;
+  Ref spec = pyx::getattr<"__spec__">(random);
+  Ref origin = spec ? pyx::getattr<"origin">(spec.get()) : Ref();
+  if (!origin) return false;
+  PyObject* folder = PySys_GetObject("_stdlib_dir");  // borrowed
+  if (folder == nullptr || !PyUnicode_Check(folder) || !PyUnicode_Check(origin.get()) ||
+      !randint.code)
+    return true;
+#if defined(_WIN32)
+  const char* separator = "\\";
+#else
+  const char* separator = "/";
+#endif
+  Ref expected = Ref::steal(PyUnicode_FromFormat("%U%srandom.py", folder, separator));
+  if (!expected) return false;
+  PyObject* compiled_from = reinterpret_cast<PyCodeObject*>(randint.code.get())->co_filename;
+  is = PyUnicode_Compare(origin.get(), expected.get()) == 0 &&
+       PyUnicode_Compare(compiled_from, expected.get()) == 0;
+  return !PyErr_Occurred();
+}
+
 // False with an error set on failure; true with g_captured telling whether
 // the definitions could be recognised.
 bool capture() {
@@ -128,6 +154,9 @@ bool capture() {
       Py_IS_TYPE(getrandbits, &PyMethodDescr_Type) && PyType_IsSubtype(cls, base) &&
       PyDict_GetItemString(globals, "_index") == index.get() && PyCFunction_Check(index.get());
   if (!recognised) return true;
+  bool standard = false;
+  if (!from_standard_library(random.get(), o.randint, standard)) return false;
+  if (!standard) return true;
   o.getrandbits = reinterpret_cast<PyMethodDescrObject*>(getrandbits)->d_method->ml_meth;
   o.module = std::move(random);
   o.globals = Ref::borrow(globals);
@@ -152,13 +181,15 @@ bool bound_original(PyObject* obj, PyObject* name, const Function& function) {
 
 // A random.Random whose draws go exactly through the original randint,
 // randrange, _randbelow_with_getrandbits and getrandbits. Its class has
-// generic attribute access and its own and the module's dictionaries hold
-// strings only, so the checks below run no code of a caller, nor would the
-// lookups that those methods make.
+// generic attribute access and its own, its classes' and the module's
+// dictionaries hold strings only, so the checks below run no code of a
+// caller, nor would the lookups that those methods make.
 bool is_plain_generator(PyObject* obj) {
   const Originals& o = g_originals;
   PyTypeObject* cls = as_type(o.random_class);
-  if (!Py_IS_TYPE(obj, cls) || cls->tp_getattro != PyObject_GenericGetAttr) return false;
+  if (!Py_IS_TYPE(obj, cls) || cls->tp_getattro != PyObject_GenericGetAttr ||
+      !type_lookup_runs_no_code(cls))
+    return false;
   PyObject** own = _PyObject_GetDictPtr(obj);
   if ((own != nullptr && *own != nullptr && !only_text_keys(*own)) ||
       !only_text_keys(o.globals.get()) ||
@@ -260,8 +291,9 @@ bool write_state(PyObject* instance, const MtState& state) {
 
 bool state_transfer_is_direct() { return g_transfer == Transfer::kDirect; }
 
-GeneratorLease::~GeneratorLease() {
-  if (!instance_) return;
+GeneratorLease::~GeneratorLease() noexcept(false) {
+  // A thread ended at exit leaves the generator as it is (lock_held.hpp).
+  if (!instance_ || !pyx::lock_held()) return;
   pyx::KeepPendingError keep;
   write_state(instance_.get(), state_);
 }

@@ -17,7 +17,7 @@ class GeneratorLease {
   GeneratorLease() = default;
   GeneratorLease(const GeneratorLease&) = delete;
   GeneratorLease& operator=(const GeneratorLease&) = delete;
-  ~GeneratorLease();
+  ~GeneratorLease() noexcept(false);
 
   // Takes the state of this recognised generator, handing back any other.
   // `unchanged` tells whether it is the very state this lease last handed

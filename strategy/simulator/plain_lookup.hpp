@@ -23,6 +23,24 @@ bool only_text_keys_now(PyObject* dict);
 void watch_text_keys();
 void stop_watching_text_keys();
 
+// True when looking a string up on `type`, through the dictionaries of its
+// method resolution order, cannot run code: they all hold strings only. Any
+// of them can be given another key (through the dictionary behind a class's
+// mapping proxy), whose `__eq__` such a lookup would run.
+inline bool type_lookup_runs_no_code(PyTypeObject* type) {
+  PyObject* mro = type->tp_mro;  // borrowed
+  if (mro == nullptr || !PyTuple_Check(mro)) return false;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+    PyObject* base = PyTuple_GET_ITEM(mro, i);
+    if (!PyType_Check(base)) return false;
+    // PyType_GetDict: the interpreter keeps builtin types' dictionaries
+    // elsewhere than tp_dict.
+    pyx::Ref dict = pyx::Ref::steal(PyType_GetDict(reinterpret_cast<PyTypeObject*>(base)));
+    if (!dict || !only_text_keys(dict.get())) return false;
+  }
+  return true;
+}
+
 // The dictionary in which attribute access on `obj` finds `name` without
 // running code: a module's, or the object's own on an object with generic
 // attribute access, a dictionary of its own (not one made on demand) and no
@@ -32,7 +50,8 @@ inline PyObject* plain_dict(PyObject* obj, PyObject* name) {
   if (PyModule_CheckExact(obj)) return PyModule_GetDict(obj);
   PyTypeObject* type = Py_TYPE(obj);
   if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset <= 0 ||
-      PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || _PyType_Lookup(type, name) != nullptr)
+      PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || !type_lookup_runs_no_code(type) ||
+      _PyType_Lookup(type, name) != nullptr)
     return nullptr;
   PyObject** dict = _PyObject_GetDictPtr(obj);
   return dict ? *dict : nullptr;

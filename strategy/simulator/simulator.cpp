@@ -14,16 +14,16 @@ const pyx::Signature<4> kSimulator{"Zelvane_Simulator",
 }  // namespace
 
 bool is_own_simulator(PyObject* module, PyObject* f) {
+  // The function table lists it shielded.
   return PyCFunction_Check(f) && PyCFunction_GET_SELF(f) == module &&
-         PyCFunction_GET_FUNCTION(f) ==
-             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(Zelvane_Simulator));
+         PyCFunction_GET_FUNCTION(f) == pyx::shielded<Zelvane_Simulator>();
 }
 
 PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) {
   decltype(kSimulator)::Bound a;
   if (!kSimulator.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return simulate(module, a.values.data()).release(); });
+  return simulate(module, a.values.data()).release();
 }
 
 }  // namespace zelvane

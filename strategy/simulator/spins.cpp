@@ -86,12 +86,14 @@ int Spins::slow_next() {
   // randint) sees the interpreter's generator as plain spins would leave it.
   ++epoch_;
   draws_.sync();
-  if (!lease_.close() || !turns_.take_if_due()) return -1;
-  if (settled_) {
-    settled_ = false;
-    until_signals_ = 0;
-    if (PyErr_CheckSignals() < 0) return -1;
-  }
+  if (!lease_.close()) return -1;
+  turns_.take_if_due();
+  // Signals are checked on every way here: a generator drawn natively
+  // through lookups that are not plain comes here each spin, and nothing
+  // else of the interpreter runs to check them.
+  settled_ = false;
+  until_signals_ = 0;
+  if (PyErr_CheckSignals() < 0) return -1;
   Ref found;
   const int plain = plain_randint(module_, found);
   if (plain < 0) return -1;

@@ -18,8 +18,10 @@ struct Watched {
 };
 
 // The simulator's own lookups use the module's, `random`'s and the
-// generator's dictionaries; a few more leave room for replacements.
-std::array<Watched, 6> g_watched{};
+// generator's dictionaries, and those of the generator's classes
+// (random.Random, _random.Random, object); a few more leave room for
+// replacements.
+std::array<Watched, 10> g_watched{};
 int g_watcher = -1;  // none: every question walks the keys
 
 Watched* watched(PyObject* dict) {

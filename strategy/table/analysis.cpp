@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "common/args.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
 #include "strategy/table/corner_table.hpp"
@@ -188,14 +187,14 @@ PyObject* get_missed_corner(PyObject* module, PyObject* const* args, Py_ssize_t 
                             PyObject* kwnames) {
   decltype(kMissedCorner)::Bound a;
   if (!kMissedCorner.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return missed_corner(module, a[0], a[1]).release(); });
+  return missed_corner(module, a[0], a[1]).release();
 }
 
 PyObject* get_missed_split(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames) {
   decltype(kMissedSplit)::Bound a;
   if (!kMissedSplit.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return missed_split(module, a[0], a[1]).release(); });
+  return missed_split(module, a[0], a[1]).release();
 }
 
 }  // namespace zelvane

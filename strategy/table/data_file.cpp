@@ -2,7 +2,6 @@
 // settings it carries.
 #include "common/call.hpp"
 #include "common/files.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 
 namespace zelvane {
@@ -37,11 +36,9 @@ Ref settings_pair(PyObject* data) {
 }  // namespace
 
 PyObject* read_data_from_file(PyObject* module, PyObject* file_path) {
-  return pyx::guarded([&] { return read_json(module, file_path).release(); });
+  return read_json(module, file_path).release();
 }
 
-PyObject* process_data(PyObject*, PyObject* data) {
-  return pyx::guarded([&] { return settings_pair(data).release(); });
-}
+PyObject* process_data(PyObject*, PyObject* data) { return settings_pair(data).release(); }
 
 }  // namespace zelvane

@@ -1,7 +1,6 @@
 // Table geometry: the splits that complete chosen corners' double streets,
 // and removal of double streets from a number list.
 #include "common/args.hpp"
-#include "common/guard.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
 #include "strategy/table/corner_table.hpp"
@@ -104,11 +103,11 @@ PyObject* remove_double_street(PyObject*, PyObject* const* args, Py_ssize_t narg
                                PyObject* kwnames) {
   decltype(kRemoveDoubleStreet)::Bound a;
   if (!kRemoveDoubleStreet.parse(args, nargs, kwnames, a)) return nullptr;
-  return pyx::guarded([&] { return without_double_streets(a[0], a.rest, a.rest_count).release(); });
+  return without_double_streets(a[0], a.rest, a.rest_count).release();
 }
 
 PyObject* get_corner_splits(PyObject*, PyObject* corner_numbers) {
-  return pyx::guarded([&] { return corner_splits(corner_numbers).release(); });
+  return corner_splits(corner_numbers).release();
 }
 
 }  // namespace zelvane

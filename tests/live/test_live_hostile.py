@@ -1,6 +1,7 @@
 """Odd host answers end the run with the interpreter's own error, as the
 transcription shows it; and repeated runs leave nothing behind."""
 
+import builtins
 import gc
 import weakref
 
@@ -41,9 +42,33 @@ def test_odd_answers_fail_like_the_transcription(bench, live_args, operation, an
             return answer
 
         bench.host.answers[operation] = odd
-        outcomes.append((bench.run(*live_args(number=[1, 30])), repr(bench.events)))
+        outcomes.append((bench.run(*live_args(number=[1, 30]), impl=impl), repr(bench.events)))
     assert outcomes[0] == outcomes[1]
     assert outcomes[0][0][0] == ("ok" if operation == "result_check" else "raised")
+
+
+@pytest.mark.parametrize("operation", ["find_best_combination", "optimize_bet_placement"])
+def test_a_host_operation_is_looked_up_before_its_arguments(bench, live_args, monkeypatch,
+                                                            operation):
+    """As the interpreter calls `Merovan.<op>(..., round(amount, 2), ...)`:
+    the operation first, so that with none to be found the rounding never
+    runs."""
+    real_round = builtins.round
+
+    def recorded_round(*args):
+        bench.events.append(("round", args))
+        return real_round(*args)
+
+    outcomes = []
+    for impl in ("native", "reference"):
+        bench.use(fakes.Table([first()] + [spin()] * 7))
+        with monkeypatch.context() as patch:
+            patch.delattr(bench.host, operation)
+            patch.setattr(builtins, "round", recorded_round)
+            outcomes.append((bench.run(*live_args(number=[1, 30]), impl=impl),
+                             repr(bench.events)))
+    assert outcomes[0] == outcomes[1]
+    assert outcomes[0][0][:2] == ("raised", AttributeError)
 
 
 class Tracked:

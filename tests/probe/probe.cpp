@@ -229,26 +229,21 @@ PyObject* use_screen(PyObject*, PyObject* name) {
 }
 
 PyMethodDef kProbe[] = {
-    {"round2", round2, METH_O, nullptr},
-    {"draws", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws)), METH_FASTCALL,
-     nullptr},
-    {"draw_sum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_sum)),
-     METH_FASTCALL, nullptr},
-    {"draws_in_parts", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draws_in_parts)),
-     METH_FASTCALL, nullptr},
-    {"spins_until", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spins_until)),
-     METH_FASTCALL, nullptr},
-    {"spins_are_native", spins_native, METH_O, nullptr},
-    {"in_cents", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(in_cents)),
-     METH_FASTCALL, nullptr},
-    {"transfer_is_direct", transfer_direct, METH_NOARGS, nullptr},
-    {"simulate_with_objects",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(with_objects)), METH_FASTCALL,
-     nullptr},
-    {"screens", screens, METH_NOARGS, nullptr},
-    {"screen", screen, METH_NOARGS, nullptr},
-    {"use_screen", use_screen, METH_O, nullptr},
+    // clang-format off
+    PYX_NAMED("round2", round2, METH_O, nullptr),
+    PYX_NAMED("draws", draws, METH_FASTCALL, nullptr),
+    PYX_NAMED("draw_sum", draw_sum, METH_FASTCALL, nullptr),
+    PYX_NAMED("draws_in_parts", draws_in_parts, METH_FASTCALL, nullptr),
+    PYX_NAMED("spins_until", spins_until, METH_FASTCALL, nullptr),
+    PYX_NAMED("spins_are_native", spins_native, METH_O, nullptr),
+    PYX_NAMED("in_cents", in_cents, METH_FASTCALL, nullptr),
+    PYX_NAMED("transfer_is_direct", transfer_direct, METH_NOARGS, nullptr),
+    PYX_NAMED("simulate_with_objects", with_objects, METH_FASTCALL, nullptr),
+    PYX_NAMED("screens", screens, METH_NOARGS, nullptr),
+    PYX_NAMED("screen", screen, METH_NOARGS, nullptr),
+    PYX_NAMED("use_screen", use_screen, METH_O, nullptr),
     {nullptr, nullptr, 0, nullptr},
+    // clang-format on
 };
 
 PyModuleDef kProbeModule = {PyModuleDef_HEAD_INIT,

@@ -7,16 +7,21 @@ native and plain runs start from the same state, and their results, the
 generators' states and what the hostile code saw must agree.
 """
 
+import random
 import textwrap
+from pathlib import Path
 
 import pytest
 
 from isolated import run_isolated
 
 HARNESS = """
-import json, random, types
+import gc, json, random, types
 import Zelvane
 from support import transcription as plain
+
+# The dictionary behind random.Random's mapping proxy.
+CLASS_DICT = gc.get_referents(vars(random.Random))[0]
 
 def outcome(fn):
     try:
@@ -29,7 +34,8 @@ def both(setup, native, reference):
     # Each run from the same dictionaries, laid out afresh: a key added and
     # taken out again by the first run leaves its slot behind, and the
     # probe order of the next would differ.
-    laid_out = [(d, dict(d)) for d in (vars(Zelvane), vars(random), vars(random._inst))]
+    laid_out = [(d, dict(d))
+                for d in (vars(Zelvane), vars(random), vars(random._inst), CLASS_DICT)]
     for run in (native, reference):
         for d, as_loaded in laid_out:
             d.clear()
@@ -90,6 +96,25 @@ LOOKUPS = {
         Zelvane.random = random
         ahead_of(Zelvane, "random", key)
         return lambda: len(calls)
+    """,
+    # Every lookup of a method on the generator searches its class's
+    # dictionary first; the key there, put in once a first call has taken
+    # the generator for the interpreter's own, is compared when the
+    # interpreter looks `getrandbits` up afresh, as after a change of the
+    # class.
+    "key in the generator's class dictionary": """
+    def setup():
+        Zelvane.Zelvane_Simulator(*SIMULATOR)
+        own = random.Random(4)
+        def act(n):
+            if n == 1:
+                Zelvane.random = own
+        key, calls = comparing_key("getrandbits", act)
+        CLASS_DICT[key] = None
+        random.Random.changed = True
+        del random.Random.changed
+        Zelvane.random = random
+        return lambda: [len(calls), repr(own.getstate())]
     """,
     # The generator's own dictionary is searched by every plain draw.
     "key in the generator's dictionary": """
@@ -247,3 +272,19 @@ def test_an_impostor_randint_set_before_the_first_call_is_called(impostor):
         Zelvane.random = own
         return lambda: repr(own.getstate())
     """, CALLS["estimate"])
+
+
+def test_a_random_module_shadowing_the_standard_librarys_is_called(tmp_path):
+    """A `random.py` first on the path, the standard one but for randint,
+    which leaves out the upper bound: every name, qualified name and module
+    is the original's, and its draws are not."""
+    source = Path(random.__file__).read_text(encoding="utf-8")
+    assert "return self.randrange(a, b+1)" in source
+    shadow = tmp_path / "random.py"
+    shadow.write_text(source.replace("return self.randrange(a, b+1)",
+                                     "return self.randrange(a, b)"), encoding="utf-8")
+    compare(CALLS["estimate"], """
+    def setup():
+        Zelvane.random = random
+        return lambda: random.__file__
+    """, before=f"sys.path.insert(0, {str(tmp_path)!r})\n")
