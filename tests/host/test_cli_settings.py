@@ -91,8 +91,11 @@ def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, t
     assert not data.exists()
 
 
-def test_a_stake_that_just_fits_is_no_problem(tmp_path):
+def test_a_stake_that_just_fits_is_no_problem(tmp_path, monkeypatch):
     from zelvane_host.cli import checks
+    # The run's forecast loads the odds model, which puts the stand-in's
+    # folders first on the path; the suite's fakes keep their place after.
+    monkeypatch.setattr(sys, "path", list(sys.path))
     args = build_parser().parse_args(["play", "--base-unit", "100", "--data-dir", str(tmp_path)])
     assert checks.problems(args) == []
 
@@ -105,7 +108,8 @@ def test_install_needs_both_page_files(tmp_path, capsys):
     assert f"{tmp_path} has no scripts.js" in capsys.readouterr().err
 
 
-@pytest.mark.parametrize("command", ["play", "estimate", "best-unit", "install"])
+@pytest.mark.parametrize("command", ["play", "estimate", "best-unit", "odds", "advise",
+                                     "install"])
 def test_every_command_has_help(command, capsys):
     with pytest.raises(SystemExit) as exit_:
         main([command, "--help"])

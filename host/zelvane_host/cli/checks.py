@@ -110,7 +110,19 @@ RULES = (
 )
 
 
+def broken(args):
+    """The message of each rule that the command's settings break, in table
+    order, each rule asked only once the ones before it are answered (the
+    forecast of a run's length is worth asking only of settings that
+    otherwise stand)."""
+    return (message for rule in RULES if args.command in rule.commands
+            for message in [rule.problem(args)] if message)
+
+
 def problems(args):
     """Every message of a rule that the command's settings break, in table order."""
-    return [message for rule in RULES if args.command in rule.commands
-            for message in [rule.problem(args)] if message]
+    return list(broken(args))
+
+
+def first_problem(args):
+    return next(broken(args), None)

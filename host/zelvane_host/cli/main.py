@@ -95,9 +95,9 @@ def build_parser():
 
 def check(parser, args):
     """Settings that are bad only together, told in the command's own usage."""
-    problems = checks.problems(args)
-    if problems:
-        parser.commands[args.command].error(problems[0])
+    problem = checks.first_problem(args)
+    if problem:
+        parser.commands[args.command].error(problem)
 
 
 def main(argv=None, out=None):

@@ -193,9 +193,10 @@ def plot(args, units, exact, estimates, live, path):
                            [100 * i.high - estimates[u] for u, i in zip(shown, spreads)]],
                      fmt="o", color="#888888", capsize=3, markersize=4,
                      label=f"host's estimate ({count(RUNS, 'run')}), 95 % interval")
-    methods = sorted({f.method for f in live})
+    sampled = [amount(f.choice.base_unit) for f in live if not f.exact]
     label = (f"live strategy ({count(args.starting_corners, 'starting corner')}, "
-             f"coverage {args.coverage}), {' and '.join(methods)}")
+             f"coverage {args.coverage}), exact"
+             + (f"; Monte Carlo at {', '.join(sampled)}, 95 % interval" if sampled else ""))
     chances.errorbar(units, [100 * f.goal.value for f in live],
                      yerr=[[100 * e for e in side] for side in error_bars(live, lambda f: f.goal)],
                      fmt="s--", color="#c62828", capsize=3, label=label)
