@@ -2,7 +2,7 @@
 the native runs on many cores, never a dependency of the project.
 
 Its nodes (level row, stake) and their moves in cents come from the plain
-transcription's own spin (tests/support/live_money.py); the wheel is numba's
+transcription's own spin (tests/support/host/live_money.py); the wheel is numba's
 per-thread generator, so its figures agree with the native runs' within
 sampling error only, and depend on the thread count."""
 import math
@@ -10,7 +10,7 @@ import math
 import numba
 import numpy as np
 
-from support import live_money
+from support.host import live_money
 
 LAST_ROW = 10
 POCKETS = 37

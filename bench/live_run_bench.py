@@ -13,8 +13,8 @@ import time
 import types
 
 TESTS = pathlib.Path(__file__).resolve().parent.parent / "tests"
-sys.path[:0] = [str(TESTS / "live"), str(TESTS)]
-from paths import FAKE_HOST, MODULE_PATH  # noqa: E402
+sys.path[:0] = [str(TESTS)]
+from support.paths import FAKE_HOST, MODULE_PATH  # noqa: E402
 
 sys.path[:0] = [*MODULE_PATH, str(FAKE_HOST)]
 
@@ -22,9 +22,9 @@ import Live_Graph  # noqa: E402
 import Merovan  # noqa: E402
 import Zelvane  # noqa: E402
 
-import live_fakes as fakes  # noqa: E402
-import live_reference  # noqa: E402
-from support.live import FakeDateTime  # noqa: E402
+from support.live import fakes  # noqa: E402
+from support.live import reference as live_reference  # noqa: E402
+from support.live.stand_ins import FakeDateTime  # noqa: E402
 
 
 def light_host(seed, passes):

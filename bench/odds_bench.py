@@ -3,16 +3,16 @@ its earlier self, measured in one process; min and median of repeated calls.
 
 - The simulator's exact chain, enumeration included: the host tools' solver
   (zelvane_host.analysis.exact_odds) against the plain chain of
-  tests/host/simulator_chain.py (a direct sparse LU), and against the
+  tests/support/host/simulator_chain.py (a direct sparse LU), and against the
   solver as it was before its banded solve (loaded from the repository's
   history, when git has it). The big chain (base unit 0.01) is beyond the
   plain chain's LU, so there the plain side is its enumeration alone.
 - The live model's runs (zelvane_odds.live_runs), nanoseconds per simulated
   spin, against the plain transcription of the same money rules
-  (tests/support/live_money.py) on the interpreter's generator.
+  (tests/support/host/live_money.py) on the interpreter's generator.
 - The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
   those runs on one core, and against the plain whole-chain solve of
-  tests/support/live_chain.py; its states per second.
+  tests/support/host/live_chain.py; its states per second.
 - The advisor's every choice (zelvane_host.commands.advise) for (1000,
   100, 500) and the default table maximum: the exact solves on every core
   against the same solves one after another, and against 10^5 runs of each
@@ -44,12 +44,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests" / "host"), str(ROOT / "tests"),
-                str(ROOT / "tests" / "fake_host")]
+sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests"), str(ROOT / "tests" / "fake_host")]
 
-import simulator_chain  # noqa: E402
+from support.host import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
-from support import live_chain, live_money  # noqa: E402
+from support.host import live_chain, live_money  # noqa: E402
 from zelvane_host.analysis import live_odds  # noqa: E402
 from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
 from zelvane_host.analysis.live_figures import exact_figures, sampled_figures  # noqa: E402

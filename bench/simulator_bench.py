@@ -36,7 +36,7 @@ sys.path[:0] = [str(BUILD), str(ROOT / "tests" / "fake_host"), str(ROOT / "tests
 import Merovan  # noqa: E402  (the recording stand-in of the host)
 import Zelvane  # noqa: E402
 import _zelvane_probe as probe  # noqa: E402
-from support import transcription as plain  # noqa: E402
+from support.simulator import transcription as plain  # noqa: E402
 
 PERCENTAGE_CASES = [(1, 1000, 100, 500), (0.5, 200.0, 50.0, 100.0), (2, 500, 30, 400),
                     (0.1, 50, 10, 40), (0.01, 1.1, 0.1, 0.2)]

@@ -10,12 +10,6 @@ namespace {
 
 using pyx::Ref;
 
-struct Row {
-  int leading;
-  const char* text;
-  int trailing;
-};
-
 // The strategy's entry in the host's strategy menu.
 constexpr Row kCode1[] = {
     {0, "", 0},
@@ -88,23 +82,6 @@ constexpr Block kBlocks[] = {
     {"code4", kCode4},
 };
 
-// Anchors are single lines without their line feed.
-constexpr Row kAnchors[] = {
-    /* kMenu */ {0, R"(<option value="Amberline">Amberline</option>)", 1},
-    /* kSettings */
-    {40,
-     R"(<input type="number" id="trailNumber_center_input" name="trailNumber_center" placeholder="Your trail number" min="1" max="36">)",
-     0},
-    /* kCall */ {0, "toggleTilesOptions();", 0},
-    /* kFunction */ {0, R"(trailNumberInput.value = "";)", 0},
-};
-
-void render(const Row& row, std::string& out) {
-  out.append(static_cast<std::size_t>(row.leading), ' ');
-  out.append(row.text);
-  out.append(static_cast<std::size_t>(row.trailing), ' ');
-}
-
 Ref to_str(const std::string& text) {
   return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
@@ -124,10 +101,6 @@ bool bind_payload(PyObject* module) {
   return true;
 }
 
-Ref anchor_text(Anchor anchor) {
-  std::string text;
-  render(kAnchors[static_cast<int>(anchor)], text);
-  return to_str(text);
-}
+Ref anchor_text(Anchor anchor) { return to_str(anchor_line(anchor)); }
 
 }  // namespace installer

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "common/ref.hpp"
+#include "installer/anchors.hpp"
 
 namespace installer {
 
 // Binds `code1` to `code4` as attributes of `module`, in that order.
 bool bind_payload(PyObject* module);
-
-enum class Anchor { kMenu, kSettings, kCall, kFunction };
 
 // The anchor text, as a new string; null with an error set.
 pyx::Ref anchor_text(Anchor anchor);

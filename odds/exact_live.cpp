@@ -62,10 +62,10 @@ enum Quantity : std::size_t {
   kEntrySpins,
   kQ
 };
-static_assert(kWon == static_cast<std::size_t>(Outcome::won) &&
-              kLost == static_cast<std::size_t>(Outcome::lost) &&
-              kLimit == static_cast<std::size_t>(Outcome::table_limit) &&
-              kTied == static_cast<std::size_t>(Outcome::tied));
+static_assert(kWon == static_cast<std::size_t>(Ending::won) &&
+              kLost == static_cast<std::size_t>(Ending::lost) &&
+              kLimit == static_cast<std::size_t>(Ending::table_limit) &&
+              kTied == static_cast<std::size_t>(Ending::tied));
 using Value = std::array<double, kQ>;
 
 struct Key {
@@ -225,7 +225,7 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
   const auto st = model.start();
   ExactFigures& f = answer.figures;
   if (!model.plays(st)) {
-    f.chance[static_cast<std::size_t>(model.outcome(st))] = 1.0;
+    f.chance[static_cast<std::size_t>(model.ending(st))] = 1.0;
     return answer;
   }
   const std::int64_t initial = model.initial_cents();
@@ -317,7 +317,7 @@ ExactAnswer solve_exact(const Settings& s, std::uint64_t budget,
         // A stop, labelled by the model's own rules.
         const std::int64_t balance = best - g.d[i];
         const LiveModel::State at{balance, best, 0, g.node[i], {}, {}};
-        const auto outcome = static_cast<std::size_t>(model.outcome(at));
+        const auto outcome = static_cast<std::size_t>(model.ending(at));
         const auto profit = static_cast<double>(balance - initial);
         v = Value{};
         v[outcome] = 1;

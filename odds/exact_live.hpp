@@ -37,7 +37,7 @@ enum class Refusal : std::uint8_t {
 inline constexpr std::uint64_t kMostInnerStates = std::uint64_t{1} << 20;
 
 struct ExactFigures {
-  double chance[4];  // by Outcome: won, lost, table_limit, tied
+  double chance[4];  // by Ending: won, lost, table_limit, tied
   double spins_mean, spins_sd;
   double profit_mean, profit_sd;  // final balance less the starting one
   std::uint64_t states;           // playing states reached, all tiers

@@ -9,10 +9,10 @@
 // rank is past the list's end. A uniform rank is a uniform pocket.
 //
 // The arithmetic is the interpreter's, step for step as the live run does it
-// (strategy/live/settlement.cpp, loop.cpp, report.cpp), on doubles with the
-// interpreter's round(x, 2), each value with whether the interpreter's would
-// be an int (`Typed`), so that a trace prints as the run does. The rules per
-// level are the live run's own table (levels.hpp).
+// (strategy/live/settlement.cpp), on doubles with the interpreter's
+// round(x, 2), each value with whether the interpreter's would be an int
+// (`Typed`), so that a trace prints as the run does. The rules per level and
+// the stop rules are the live run's own (rules/levels.hpp, rules/stops.hpp).
 //
 // Everything a spin needs from the stake (its payouts, the loss floor, the
 // table limit, the next stake after a hit or a loss) is worked out once per
@@ -33,14 +33,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "strategy/live/levels.hpp"
+#include "rules/cents.hpp"
+#include "rules/levels.hpp"
+#include "rules/stops.hpp"
 #include "strategy/simulator/money_round.hpp"
 #include "strategy/table/corner_table.hpp"
 
 namespace zelvane::odds {
 
-using live::Layout;
-using live::Level;
+using rules::amount_of;
+using rules::cents_of;
+using rules::Ending;
+using rules::Layout;
+using rules::least_reaching;
+using rules::Level;
 
 inline constexpr int kNumbersPerCorner = static_cast<int>(kCorners[0].numbers.size());
 inline constexpr int kNumbersPerSplit = static_cast<int>(kCorners[0].split.size());
@@ -59,27 +65,43 @@ inline Typed real(double v) { return {v, false}; }
 // round(x, 2): an int stays the same int.
 inline Typed r2(Typed x) { return x.integer ? x : Typed{round2(x.v), false}; }
 
-// The cent count of a value round(x, 2) made, and the least count whose
-// amount reaches a threshold.
-inline std::int64_t cents_of(double rounded) { return std::llround(rounded * 100.0); }
-inline std::int64_t least_reaching(double t) {
-  if (!(t > -0x1p40)) return INT64_MIN;  // also NaN: never reached, as no comparison holds
-  if (!(t < 0x1p40)) return INT64_MAX;
-  auto k = static_cast<std::int64_t>(std::floor(t * 100.0));
-  while (static_cast<double>(k) / 100.0 >= t) --k;
-  while (static_cast<double>(k) / 100.0 < t) ++k;
-  return k;
-}
+// The stop rules' arithmetic on interpreter numbers as the model keeps them.
+struct TypedMath {
+  using Number = Typed;
+  static Typed add(Typed a, Typed b) { return a + b; }
+  static Typed sub(Typed a, Typed b) { return a - b; }
+  static Typed div(Typed a, Typed b) { return a / b; }
+  static Typed r2(Typed x) { return odds::r2(x); }
+  static Typed integer(long k) { return odds::integer(k); }
+  static bool failed(Typed) { return false; }
+};
 
-// How a run ended, as its report names it.
-enum class Outcome : std::uint8_t { won, lost, table_limit, tied };
-inline constexpr const char* kOutcomeNames[] = {"Won", "Lost", "Table Limit", "Tied"};
+// The model tests a balance in cents against the least cent count reaching
+// each line (rules/cents.hpp), which is exact for `>=` and `<`; and against
+// the starting balance in cents, exact for any comparison. What the stop
+// rules ask of a balance must stay within that.
+constexpr bool cent_test_exact(rules::Test t) {
+  using rules::Compare;
+  if (t.left != rules::Side::balance || t.right == rules::Line::initial_balance) return true;
+  return t.right != rules::Line::corner_maximum &&
+         (t.op == Compare::at_least || t.op == Compare::below);
+}
+constexpr bool stop_rules_exact_in_cents() {
+  for (const rules::Stop& stop : rules::kStops) {
+    if (!cent_test_exact(stop.holds)) return false;
+  }
+  for (const rules::EndingRule& rule : rules::kEndings) {
+    if (!cent_test_exact(rule.when) || (rule.also && !cent_test_exact(*rule.also))) return false;
+  }
+  return true;
+}
+static_assert(stop_rules_exact_in_cents());
 
 struct Settings {
   Typed base_unit, initial_balance, goal, max_loss;
   long starting_corners;
   long coverage;
-  double corner_maximum;  // max_bets(casino, table)[3]
+  double corner_maximum;  // max_bets(casino, table)[rules::kCornerMaximumItem]
 };
 
 // A node's place in the model's list.
@@ -97,7 +119,8 @@ class LiveModel {
     std::int64_t floor_at;  // least balance with balance >= (initial - max_loss) + r(stake)
     std::int64_t corner_pay_c, split_pay_c;  // what a hit adds, in cents
     int corner_numbers, covered;
-    bool within_limit;                                      // r(stake / 6) <= the corner maximum
+    double corner_share;                                    // r(stake / kMostCorners)
+    bool within_limit;                                      // its table-limit test holds
     NodeIndex after_hit = kUnknown, after_loss = kUnknown;  // the next node, once known
     const Level* row;
     Typed stake, corner_pay, split_pay;
@@ -113,10 +136,10 @@ class LiveModel {
 
   explicit LiveModel(const Settings& s)
       : s_(s),
-        column_(live::coverage_column(s.coverage)),
+        column_(rules::coverage_column(s.coverage)),
         initial_(r2(s.initial_balance)),
-        goal_line_(least_reaching((initial_ + r2(s.goal)).v)),
-        loss_base_(initial_ - r2(s.max_loss)),
+        goal_line_(least_reaching(rules::goal_line<TypedMath>(initial_, r2(s.goal)).v)),
+        max_loss_(r2(s.max_loss)),
         initial_c_(cents_of(initial_.v)) {
     start_ = node_for(s.starting_corners, r2(integer(s.starting_corners) * s.base_unit));
   }
@@ -134,11 +157,8 @@ class LiveModel {
     return {initial_c_, initial_c_, s_.starting_corners, start_, initial_, initial_};
   }
 
-  // The loop's test before a pass: loss floor, goal, table limit.
-  bool plays(const State& st) const {
-    const Node& n = nodes_[st.node];
-    return st.balance >= n.floor_at && st.balance < goal_line_ && n.within_limit;
-  }
+  // The loop's test before a pass (rules/stops.hpp).
+  bool plays(const State& st) const { return rules::keep_playing(Stops{*this, st}) > 0; }
 
   // One settled spin at `rank`, in cents.
   void spin(State& st, std::uint32_t rank) {
@@ -173,24 +193,20 @@ class LiveModel {
     }
     st.balance_v = balance;
     spin(st, rank);
-    return cents_of(st.balance_v.v) == st.balance && st.balance_v.v == D(st.balance) &&
+    return cents_of(st.balance_v.v) == st.balance && st.balance_v.v == amount_of(st.balance) &&
            cents_of(st.last_balance_v.v) == st.last_balance;
   }
 
-  // The report's label, its stop rules tested again, first match wins.
-  Outcome outcome(const State& st) const {
-    const Node& n = nodes_[st.node];
-    if (st.balance >= goal_line_) return Outcome::won;
-    if (st.balance < n.floor_at && st.balance != initial_c_) return Outcome::lost;
-    if (!n.within_limit) return Outcome::table_limit;
-    return Outcome::tied;
+  // The report's label (rules/stops.hpp).
+  Ending ending(const State& st) const {
+    Ending ending = Ending::tied;
+    rules::ending_of(Stops{*this, st}, ending);
+    return ending;
   }
-
-  static double D(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
  private:
   NodeIndex node_for(long level, Typed stake) {
-    const Level& row = live::level_row(level);
+    const Level& row = rules::level_row(level);
     const Key key{row.level, std::bit_cast<std::uint64_t>(stake.v), stake.integer};
     auto found = index_.find(key);
     if (found != index_.end()) return found->second;
@@ -202,8 +218,10 @@ class LiveModel {
     n.row = &row;
     n.stake = stake;
     n.stake_c = cents_of(stake.v);
-    n.floor_at = least_reaching((loss_base_ + r2(stake)).v);
-    n.within_limit = r2(stake / integer(live::kMostCorners)).v <= s_.corner_maximum;
+    n.floor_at = least_reaching(rules::loss_floor<TypedMath>(initial_, max_loss_, stake).v);
+    n.corner_share = rules::corner_share<TypedMath>(stake).v;
+    constexpr rules::Compare kLimitTest = rules::kStops[rules::kTableLimit].holds.op;
+    n.within_limit = Stops::compare<kLimitTest>(n.corner_share, s_.corner_maximum) > 0;
     const int splits = row.splits[column_];
     n.corner_numbers = kNumbersPerCorner * row.corners;
     n.covered = n.corner_numbers + kNumbersPerSplit * splits;
@@ -216,10 +234,10 @@ class LiveModel {
       corner_unit = r2(real(row.corner_units) * stake / units);
       split_unit = r2(real(1.0) * stake / units);
     }
-    n.corner_pay = integer(live::kCornerPayout) * corner_unit;
-    n.split_pay = integer(live::kSplitPayout) * split_unit;
-    n.corner_pay_c = live::kCornerPayout * cents_of(corner_unit.v);
-    n.split_pay_c = live::kSplitPayout * cents_of(split_unit.v);
+    n.corner_pay = integer(rules::kCornerPayout) * corner_unit;
+    n.split_pay = integer(rules::kSplitPayout) * split_unit;
+    n.corner_pay_c = rules::kCornerPayout * cents_of(corner_unit.v);
+    n.split_pay_c = rules::kSplitPayout * cents_of(split_unit.v);
     if (row.layout == Layout::shares) n.split_pay_c = n.corner_pay_c;
     nodes_.push_back(n);
     const auto i = static_cast<NodeIndex>(nodes_.size() - 1);
@@ -235,7 +253,7 @@ class LiveModel {
     const Level& row = *nodes_[from].row;
     const Typed base_unit = s_.base_unit;
     Typed growth;
-    if (row.hit == live::HitGrowth::base_unit_per_share) {
+    if (row.hit == rules::HitGrowth::base_unit_per_share) {
       growth = r2(integer(st.level) * base_unit);
     } else {
       growth = r2(integer(row.corners * row.corner_units) * base_unit +
@@ -251,7 +269,7 @@ class LiveModel {
   // node decides the move.
   NodeIndex grow_after_loss(const State& st) {
     const NodeIndex from = st.node;
-    const Level& row = live::level_row(st.level);
+    const Level& row = rules::level_row(st.level);
     const Typed base_unit = s_.base_unit;
     Typed bet = nodes_[from].stake;
     if (row.loss.evens_corners) {
@@ -271,6 +289,29 @@ class LiveModel {
     return to;
   }
 
+  // A state as the stop rules read it: cents against the nodes' cent lines.
+  struct Stops {
+    const LiveModel& model;
+    const State& st;
+    std::int64_t balance() const { return st.balance; }
+    std::int64_t initial_balance() const { return model.initial_c_; }
+    std::int64_t loss_floor() const { return model.nodes_[st.node].floor_at; }
+    std::int64_t goal_line() const { return model.goal_line_; }
+    double corner_share() const { return model.nodes_[st.node].corner_share; }
+    double corner_maximum() const { return model.s_.corner_maximum; }
+    static bool failed(const auto&) { return false; }
+    template <rules::Compare Op, class A>
+    static int compare(A a, A b) {
+      using enum rules::Compare;
+      if constexpr (Op == below) return a < b;
+      if constexpr (Op == at_most) return a <= b;
+      if constexpr (Op == equal) return a == b;
+      if constexpr (Op == differs) return a != b;
+      if constexpr (Op == above) return a > b;
+      if constexpr (Op == at_least) return a >= b;
+    }
+  };
+
   struct Key {
     long row;
     std::uint64_t bits;
@@ -288,7 +329,7 @@ class LiveModel {
   std::size_t column_;
   Typed initial_;
   std::int64_t goal_line_;  // least balance that meets the goal
-  Typed loss_base_;         // initial_balance - max_loss
+  Typed max_loss_;          // r(max_loss)
   std::int64_t initial_c_;
   NodeIndex start_ = 0;
   bool overflowed_ = false;

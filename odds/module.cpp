@@ -18,6 +18,7 @@
 #include "common/ref.hpp"
 #include "odds/exact_live.hpp"
 #include "odds/live_model.hpp"
+#include "odds/rule_tables.hpp"
 #include "odds/wheel.hpp"
 
 namespace zelvane::odds {
@@ -25,10 +26,20 @@ namespace {
 
 using pyx::Ref;
 
-constexpr double kMoneyBound = 0x1p30;
+using rules::kMoneyBound;
 // Spins between checks for signals, so that a long call can be interrupted.
 constexpr std::uint64_t kSpinsPerCheck = std::uint64_t{1} << 22;
 
+// The settings lead both signatures, in this order.
+enum Setting {
+  base_unit,
+  initial_balance,
+  goal,
+  max_loss,
+  starting_corners,
+  coverage,
+  corner_maximum
+};
 constexpr const char* kSettingNames[] = {"base_unit",     "initial_balance",  "goal",
                                          "max_loss",      "starting_corners", "coverage",
                                          "corner_maximum"};
@@ -78,25 +89,26 @@ bool read_money(PyObject* x, const char* name, Typed& out) {
 
 bool read_settings(PyObject* const* a, Settings& s) {
   bool corner_int = false;
-  if (!read_money(a[0], kSettingNames[0], s.base_unit) ||
-      !read_money(a[1], kSettingNames[1], s.initial_balance) ||
-      !read_money(a[2], kSettingNames[2], s.goal) ||
-      !read_money(a[3], kSettingNames[3], s.max_loss) ||
-      !whole_number(a[4], kSettingNames[4], s.starting_corners) ||
-      !whole_number(a[5], kSettingNames[5], s.coverage) ||
-      !plain_number(a[6], kSettingNames[6], INFINITY, s.corner_maximum, corner_int))
+  if (!read_money(a[base_unit], kSettingNames[base_unit], s.base_unit) ||
+      !read_money(a[initial_balance], kSettingNames[initial_balance], s.initial_balance) ||
+      !read_money(a[goal], kSettingNames[goal], s.goal) ||
+      !read_money(a[max_loss], kSettingNames[max_loss], s.max_loss) ||
+      !whole_number(a[starting_corners], kSettingNames[starting_corners], s.starting_corners) ||
+      !whole_number(a[coverage], kSettingNames[coverage], s.coverage) ||
+      !plain_number(a[corner_maximum], kSettingNames[corner_maximum], INFINITY, s.corner_maximum,
+                    corner_int))
     return false;
-  if (!one_of(s.starting_corners, live::kStartingCounts)) {
+  if (!one_of(s.starting_corners, rules::kStartingCounts)) {
     PyErr_Format(PyExc_ValueError, "starting_corners must be 1, 2 or 3, not %ld",
                  s.starting_corners);
     return false;
   }
-  if (!one_of(s.coverage, live::kCoverages)) {
+  if (!one_of(s.coverage, rules::kCoverages)) {
     PyErr_Format(PyExc_ValueError, "coverage must be 26, 28 or 30, not %ld", s.coverage);
     return false;
   }
   if (!(s.base_unit.v > 0)) {
-    PyErr_Format(PyExc_ValueError, "base unit must be above 0, not %R", a[0]);
+    PyErr_Format(PyExc_ValueError, "base unit must be above 0, not %R", a[base_unit]);
     return false;
   }
   return true;
@@ -157,6 +169,7 @@ const pyx::Signature<10> kRunsSignature{
     "live_runs",
     {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
      "corner_maximum", "runs", "seed", "stream"}};
+enum RunsArg { runs_arg = corner_maximum + 1, seed_arg, stream_arg };
 
 // (won, lost, table_limit, tied, spins, sum of spins squared, sum of
 // profits, sum of profits squared) over `runs` runs of wheel (seed, stream).
@@ -166,20 +179,20 @@ PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   Settings s;
   if (!read_settings(a.values.data(), s)) return nullptr;
   long long runs = 0;
-  if (!PyLong_CheckExact(a[7]) || (runs = PyLong_AsLongLong(a[7])) < 0) {
+  if (!PyLong_CheckExact(a[runs_arg]) || (runs = PyLong_AsLongLong(a[runs_arg])) < 0) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "runs must be an int of at least 0");
     return nullptr;
   }
-  if (!PyLong_Check(a[8]) || !PyLong_Check(a[9])) {
+  if (!PyLong_Check(a[seed_arg]) || !PyLong_Check(a[stream_arg])) {
     PyErr_SetString(PyExc_TypeError, "seed and stream must be ints");
     return nullptr;
   }
-  const std::uint64_t seed = PyLong_AsUnsignedLongLongMask(a[8]);
-  const std::uint64_t stream = PyLong_AsUnsignedLongLongMask(a[9]);
+  const std::uint64_t seed = PyLong_AsUnsignedLongLongMask(a[seed_arg]);
+  const std::uint64_t stream = PyLong_AsUnsignedLongLongMask(a[stream_arg]);
   if (PyErr_Occurred()) return nullptr;
 
   LiveModel model(s);
-  if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+  if (!check_stake(model.starting_stake(), a[base_unit])) return nullptr;
   std::uint64_t counts[4] = {0, 0, 0, 0};
   std::uint64_t spins = 0;
   double spins_squared = 0, profit = 0, profit_squared = 0;
@@ -199,10 +212,10 @@ PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
         }
       }
       spins += played;
-      ++counts[static_cast<int>(model.outcome(st))];
+      ++counts[static_cast<int>(model.ending(st))];
       const double d = static_cast<double>(played);
       spins_squared += d * d;
-      const double gained = LiveModel::D(st.balance) - initial;
+      const double gained = amount_of(st.balance) - initial;
       profit += gained;
       profit_squared += gained * gained;
     }
@@ -219,6 +232,7 @@ const pyx::Signature<8> kTraceSignature{
     "live_trace",
     {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
      "corner_maximum", "ranks"}};
+constexpr std::size_t kRanksArg = corner_maximum + 1;
 
 // (outcome, [(balance, bet_amount, level), ...]): one run on the ranks
 // given, each an int 0 to 36; the outcome is None when they run out first.
@@ -227,10 +241,10 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
   if (!kTraceSignature.parse(args, nargs, kwnames, a)) return nullptr;
   Settings s;
   if (!read_settings(a.values.data(), s)) return nullptr;
-  Ref ranks = Ref::steal(PySequence_List(a[7]));
+  Ref ranks = Ref::steal(PySequence_List(a[kRanksArg]));
   if (!ranks) return nullptr;
   LiveModel model(s);
-  if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+  if (!check_stake(model.starting_stake(), a[base_unit])) return nullptr;
   Ref steps = Ref::steal(PyList_New(0));
   if (!steps) return nullptr;
   auto st = model.start();
@@ -259,7 +273,7 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     Ref step = Ref::steal(PyTuple_Pack(3, balance.get(), bet.get(), level.get()));
     if (!step || PyList_Append(steps.get(), step.get()) < 0) return nullptr;
   }
-  const char* name = kOutcomeNames[static_cast<int>(model.outcome(st))];
+  const char* name = rules::kEndingLabels[static_cast<std::size_t>(model.ending(st))].data();
   return Py_BuildValue("(sO)", name, steps.get());
 }
 
@@ -280,6 +294,7 @@ const pyx::Signature<8> kExactSignature{
     {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
      "corner_maximum", "budget"},
     7};
+constexpr std::size_t kBudgetArg = corner_maximum + 1;
 
 // Why a solve was refused, told as ExactRefused.
 void refuse(PyObject* module, const ExactAnswer& answer, std::uint64_t budget) {
@@ -318,10 +333,10 @@ Ref figures_dict(const ExactFigures& f) {
   const struct {
     const char* key;
     double value;
-  } reals[] = {{"goal", f.chance[static_cast<int>(Outcome::won)]},
-               {"loss_floor", f.chance[static_cast<int>(Outcome::lost)]},
-               {"table_limit", f.chance[static_cast<int>(Outcome::table_limit)]},
-               {"tied", f.chance[static_cast<int>(Outcome::tied)]},
+  } reals[] = {{"goal", f.chance[static_cast<int>(Ending::won)]},
+               {"loss_floor", f.chance[static_cast<int>(Ending::lost)]},
+               {"table_limit", f.chance[static_cast<int>(Ending::table_limit)]},
+               {"tied", f.chance[static_cast<int>(Ending::tied)]},
                {"spins_mean", f.spins_mean},
                {"spins_sd", f.spins_sd},
                {"profit_mean", f.profit_mean},
@@ -347,9 +362,9 @@ PyObject* live_exact(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
   Settings s;
   if (!read_settings(a.values.data(), s)) return nullptr;
   std::uint64_t budget = kDefaultBudget;
-  if (a[7] != Py_None) {
+  if (a[kBudgetArg] != Py_None) {
     long long b = 0;
-    if (!PyLong_CheckExact(a[7]) || (b = PyLong_AsLongLong(a[7])) < 1) {
+    if (!PyLong_CheckExact(a[kBudgetArg]) || (b = PyLong_AsLongLong(a[kBudgetArg])) < 1) {
       if (!PyErr_Occurred())
         PyErr_SetString(PyExc_ValueError, "budget must be an int of at least 1");
       return nullptr;
@@ -358,7 +373,7 @@ PyObject* live_exact(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
   }
   {
     LiveModel model(s);
-    if (!check_stake(model.starting_stake(), a[0])) return nullptr;
+    if (!check_stake(model.starting_stake(), a[base_unit])) return nullptr;
   }
   ExactAnswer answer;
   if (!unlocked([&](auto& signalled) { answer = solve_exact(s, budget, signalled); }))
@@ -385,7 +400,8 @@ int exec_module(PyObject* module) {
   ModuleState& st = state_of(module);
   st.exact_refused = PyErr_NewException("zelvane_odds.ExactRefused", PyExc_ValueError, nullptr);
   if (!st.exact_refused) return -1;
-  return PyModule_AddObjectRef(module, "ExactRefused", st.exact_refused);
+  if (PyModule_AddObjectRef(module, "ExactRefused", st.exact_refused) < 0) return -1;
+  return PyModule_AddFunctions(module, kRuleFunctions) == 0 && add_rule_tables(module) ? 0 : -1;
 }
 
 int traverse_module(PyObject* module, visitproc visit, void* arg) {

@@ -7,8 +7,6 @@
 
 namespace zelvane {
 
-using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-
 // Recent-results analysis.
 PyObject* get_missed_corner(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames);

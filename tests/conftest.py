@@ -4,7 +4,7 @@ import sys
 import pytest
 from hypothesis import settings
 
-from paths import FAKE_HOST, MODULE_PATH
+from support.paths import FAKE_HOST, MODULE_PATH
 
 # The suite's runs draw the same examples every time, with no time limit per
 # example, so that a loaded machine or a new draw cannot turn a run red; fewer

@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from paths import ROOT
+from support.paths import ROOT
 
 COMPILERS = {"windows": "x86_64-w64-mingw32-g++-win32", "clang": "clang++"}
 # The sanitizer run's preloaded runtime has no business in the compilers.

@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 from packaging.requirements import Requirement
 
-from paths import ROOT
+from support.paths import ROOT
 
 
 def pinned():

@@ -7,7 +7,7 @@ import re
 
 import pytest
 
-from paths import ROOT
+from support.paths import ROOT
 
 SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "tests/probe")
                  for p in (ROOT / folder).rglob("*.[ch]pp"))

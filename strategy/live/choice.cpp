@@ -4,7 +4,7 @@
 // Above the starting level a position is chosen once, on the pass on which
 // its level is reached through a settled loss; a pass after an unsettled
 // spin keeps the layout the placement repeats.
-#include "strategy/live/levels.hpp"
+#include "rules/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 

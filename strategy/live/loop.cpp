@@ -12,16 +12,6 @@ using pyx::name;
 constexpr int kTableResults = 13;     // results read back from the table's board
 constexpr int kRandomHistory = 1300;  // random numbers behind them
 
-// 1 while the run goes on, 0 when a stop rule holds, -1 on error.
-int keep_playing(const LiveRun& run) {
-  int above_floor = compare(run.balance, loss_floor(run), Py_GE);
-  if (above_floor <= 0) return above_floor;
-  int below_goal = compare(run.balance, goal_line(run), Py_LT);
-  if (below_goal <= 0) return below_goal;
-  Ref share = corner_share(run);
-  return share ? compare(share, corner_maximum(run), Py_LE) : -1;
-}
-
 bool append(const Ref& list, Obj item) { return item.p && PyList_Append(list.get(), item.p) == 0; }
 
 // [item] + list, as a new list.
@@ -66,12 +56,15 @@ bool record_point(const LiveRun& run) {
   if (run.just_start) return true;  // set-up drew the first point
   int shown = truth(run.live_stats);
   if (shown <= 0) return shown == 0;
-  // The window first, then the stake: each step runs only when the one
-  // before it succeeded, in the order the interpreter evaluates the call.
+  // One step per statement, returning at its failure (state.hpp).
   PyObject* window = graph(run);
-  Ref stake = window ? r2(run.bet_amount) : Ref();
-  return method<"update_graph">(window, name<"Zelvane">(), run.spins, run.balances, stake) &&
-         method<"keep_alive">(graph(run));
+  if (!window) return false;
+  Ref stake = r2(run.bet_amount);
+  if (!stake) return false;
+  if (!method<"update_graph">(window, name<"Zelvane">(), run.spins, run.balances, stake)) {
+    return false;
+  }
+  return static_cast<bool>(method<"keep_alive">(graph(run)));
 }
 
 bool play_pass(LiveRun& run) {
@@ -93,24 +86,14 @@ bool play_pass(LiveRun& run) {
 
 }  // namespace
 
-Ref loss_floor(const LiveRun& run) {
-  Ref floor = sub(run.initial_balance, run.max_loss);
-  Ref stake = floor ? r2(run.bet_amount) : Ref();
-  return add(floor, stake);
-}
-
-Ref goal_line(const LiveRun& run) { return add(run.initial_balance, run.goal); }
-
-Ref corner_share(const LiveRun& run) { return r2(div(run.bet_amount, integer(kMostCorners))); }
-
 Ref corner_maximum(const LiveRun& run) {
   Ref maxima = at_table<"max_bets">(run);
-  return maxima ? item_at(maxima.get(), 3) : Ref();
+  return maxima ? item_at(maxima.get(), kCornerMaximumItem) : Ref();
 }
 
 bool play(LiveRun& run) {
   for (;;) {
-    int more = keep_playing(run);
+    int more = rules::keep_playing(LiveStops{{}, run});
     if (more <= 0) return more == 0;
     if (!play_pass(run)) return false;
   }

@@ -3,7 +3,7 @@
 // repeat control and only what changed since the previous spin.
 #include <vector>
 
-#include "strategy/live/levels.hpp"
+#include "rules/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 

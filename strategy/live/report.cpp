@@ -1,5 +1,8 @@
 // The end of a live run: the last graph point, the outcome, and the figures
 // handed to the host's reports and e-mail.
+#include <array>
+#include <string_view>
+
 #include "strategy/live/state.hpp"
 
 #ifndef ZELVANE_FROM_ADDR
@@ -11,17 +14,22 @@ namespace {
 
 using pyx::name;
 
-// The outcome label; the stop rules are tested again, first match wins.
-PyObject* outcome(const LiveRun& run) {
-  int won = compare(run.balance, goal_line(run), Py_GE);
-  if (won != 0) return won < 0 ? nullptr : name<"Won">();
-  int lost = compare(run.balance, loss_floor(run), Py_LT);
-  if (lost > 0) lost = compare(run.balance, run.initial_balance, Py_NE);
-  if (lost != 0) return lost < 0 ? nullptr : name<"Lost">();
-  Ref share = corner_share(run);
-  int limit = share ? compare(share, corner_maximum(run), Py_GT) : -1;
-  if (limit != 0) return limit < 0 ? nullptr : name<"Table Limit">();
-  return name<"Tied">();
+// The report's label (rules/stops.hpp), interned once as the run's other
+// names are; null with an error set.
+PyObject* ending_label(const LiveRun& run) {
+  rules::Ending ending = rules::Ending::tied;
+  if (rules::ending_of(LiveStops{{}, run}, ending) < 0) return nullptr;
+  static std::array<PyObject*, rules::kEndingLabels.size()> interned{};
+  const auto i = static_cast<std::size_t>(ending);
+  if (interned[i] == nullptr) {
+    const std::string_view text = rules::kEndingLabels[i];
+    PyObject* label =
+        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (label == nullptr) return nullptr;
+    PyUnicode_InternInPlace(&label);
+    interned[i] = label;
+  }
+  return interned[i];
 }
 
 // The sender of the e-mail report: ZELVANE_FROM_ADDR from the environment
@@ -74,7 +82,7 @@ bool report(LiveRun& run) {
       PyList_Append(run.balances.get(), run.balance.get()) < 0 || !graph_point(run, integer(0))) {
     return false;
   }
-  PyObject* label = outcome(run);
+  PyObject* label = ending_label(run);
   if (label == nullptr) return false;
   run.result = Ref::borrow(label);
   Ref total_time = elapsed(run);

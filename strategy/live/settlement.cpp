@@ -4,7 +4,7 @@
 // The balance follows the chips actually laid: a pass whose betting gate was
 // closed deducts nothing and settles nothing, though it still reads the
 // number into the history.
-#include "strategy/live/levels.hpp"
+#include "rules/levels.hpp"
 #include "strategy/live/state.hpp"
 
 namespace zelvane::live {

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "common/files.hpp"
-#include "strategy/live/levels.hpp"
+#include "rules/levels.hpp"
 #include "strategy/live/state.hpp"
 #include "strategy/sequence_ops.hpp"
 
@@ -114,7 +114,8 @@ bool take_settings(LiveRun& run, PyObject* number) {
   Ref settings = from_form ? settings_from_form(run) : Ref::borrow(number);
   if (!settings) return false;
   run.starting_corners = item_at(settings.get(), 0);
-  Ref coverage = run.starting_corners ? item_at(settings.get(), 1) : Ref();
+  if (!run.starting_corners) return false;
+  Ref coverage = item_at(settings.get(), 1);
   return coverage && check_settings(run, run.starting_corners.get(), coverage.get());
 }
 
@@ -123,11 +124,16 @@ bool fix_money(LiveRun& run, PyObject* initial_balance, PyObject* goal, PyObject
   if (!run.initial_balance) return false;
   run.balance = Ref::borrow(run.initial_balance.get());
   run.last_balance = Ref::borrow(run.initial_balance.get());
+  // One step per statement, returning at its failure (state.hpp).
   run.max_loss = r2(max_loss);
-  run.goal = run.max_loss ? r2(goal) : Ref();
+  if (!run.max_loss) return false;
+  run.goal = r2(goal);
+  if (!run.goal) return false;
   run.level = Ref::borrow(run.starting_corners.get());
   run.level_no = run.starting_no;
-  run.bet_amount = run.goal ? r2(mul(run.level, run.base_unit)) : Ref();
+  Ref stake = mul(run.level, run.base_unit);
+  if (!stake) return false;
+  run.bet_amount = r2(stake);
   return static_cast<bool>(run.bet_amount);
 }
 

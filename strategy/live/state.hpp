@@ -1,66 +1,47 @@
 // The state of one live run, shared by its phases, and the small helpers the
 // phases use to reach the interpreter and the host.
 //
-// Every helper takes operands that may be null (a failed step before it) and
-// then returns null or -1 itself, leaving the pending error alone; so a phase
-// can chain steps and check once.
+// Error flow: early returns, not exceptions. A step that can fail or run
+// code of the interpreter is its own statement, and the phase returns false
+// (or -1) at once when it failed, the interpreter's error set. Throwing
+// through `guarded` would stop at the first failure too, but the C API
+// reports by return value and every phase already does; an early return
+// keeps each call and its failure on one line a reader can see, and leaves
+// no evaluation order to reason about.
 //
-// No step may run once one has failed, as the interpreter would not run it
-// and must not be called with an error pending. So a step whose operands do
-// not come from the failed one is sequenced after it (`a ? step(b) : Ref()`),
-// and, as C++ leaves the order of a call's arguments unspecified, at most one
-// argument of a call is a step that can fail or run interpreter code. A host
-// call's steps are passed as `later(...)`, run after its lookup. Small
-// integer constants, `integer(k)` for k below 256, are the interpreter's
-// cached objects: they neither fail nor run code.
+// The number helpers (common/numbers.hpp) take operands that may be null and
+// then return null or -1 themselves, so a chain of steps that cannot run
+// code (cached small integers, `integer(k)` for k below 256) may still be
+// checked once. Where a call's arguments are steps that can fail, C++ leaves
+// their order unspecified: at most one argument of a call is such a step. A
+// host call's steps are passed as `later(...)`, run after its lookup.
 #pragma once
 
 #include <array>
 #include <initializer_list>
 
 #include "common/call.hpp"
-#include "strategy/live/levels.hpp"
+#include "common/numbers.hpp"
+#include "rules/interpreter.hpp"
+#include "rules/levels.hpp"
 
 namespace zelvane::live {
 
 using pyx::Ref;
 
-// A borrowed operand: an argument, a member of the state or a temporary.
-struct Obj {
-  PyObject* p;
-  Obj(PyObject* o) : p(o) {}  // NOLINT: implicit by design
-  Obj(const Ref& r) : p(r.get()) {}
-};
-
-inline Ref integer(long v) { return Ref::steal(PyLong_FromLong(v)); }
-inline Ref real(double v) { return Ref::steal(PyFloat_FromDouble(v)); }
-
-// The interpreter's number arithmetic.
-inline Ref add(Obj a, Obj b) { return a.p && b.p ? Ref::steal(PyNumber_Add(a.p, b.p)) : Ref(); }
-inline Ref sub(Obj a, Obj b) {
-  return a.p && b.p ? Ref::steal(PyNumber_Subtract(a.p, b.p)) : Ref();
-}
-inline Ref mul(Obj a, Obj b) {
-  return a.p && b.p ? Ref::steal(PyNumber_Multiply(a.p, b.p)) : Ref();
-}
-inline Ref div(Obj a, Obj b) {
-  return a.p && b.p ? Ref::steal(PyNumber_TrueDivide(a.p, b.p)) : Ref();
-}
-inline Ref rem(Obj a, Obj b) {
-  return a.p && b.p ? Ref::steal(PyNumber_Remainder(a.p, b.p)) : Ref();
-}
-// round(x, 2)
-inline Ref r2(Obj x) { return x.p ? pyx::round2(x.p) : Ref(); }
-
-// `a <op> b` and `bool(x)`: 1, 0, or -1 with an error set.
-inline int compare(Obj a, Obj b, int op) {
-  return a.p && b.p ? PyObject_RichCompareBool(a.p, b.p, op) : -1;
-}
-inline int truth(Obj x) { return x.p ? PyObject_IsTrue(x.p) : -1; }
-// `item in seq`
-inline int contains(Obj seq, Obj item) {
-  return seq.p && item.p ? PySequence_Contains(seq.p, item.p) : -1;
-}
+using pyx::numbers::add;
+using pyx::numbers::compare;
+using pyx::numbers::contains;
+using pyx::numbers::div;
+using pyx::numbers::integer;
+using pyx::numbers::mul;
+using pyx::numbers::Obj;
+using pyx::numbers::r2;
+using pyx::numbers::real;
+using pyx::numbers::rem;
+using pyx::numbers::sub;
+using pyx::numbers::truth;
+using namespace zelvane::rules;
 
 // [items...] as a new list; null when an item is null.
 inline Ref list_of(std::initializer_list<Obj> items) {
@@ -241,10 +222,22 @@ bool place_bets(LiveRun& run);        // placement.cpp
 bool settle(LiveRun& run);            // settlement.cpp
 bool report(LiveRun& run);            // report.cpp
 
-// The stop lines shared by the loop test and the final classification.
-Ref loss_floor(const LiveRun& run);      // (initial_balance - max_loss) + r(bet_amount)
-Ref goal_line(const LiveRun& run);       // initial_balance + goal
-Ref corner_share(const LiveRun& run);    // r(bet_amount / kMostCorners)
-Ref corner_maximum(const LiveRun& run);  // max_bets(casino, table)[3], asked now
+// max_bets(casino, table)[kCornerMaximumItem], asked now (loop.cpp).
+Ref corner_maximum(const LiveRun& run);
+
+// The run as the stop rules read it (rules/stops.hpp), shared by the loop
+// test and the report's label.
+struct LiveStops : rules::InterpreterTests {
+  using Math = rules::InterpreterMath;
+  const LiveRun& run;
+  PyObject* balance() const { return run.balance.get(); }
+  PyObject* initial_balance() const { return run.initial_balance.get(); }
+  Ref loss_floor() const {
+    return rules::loss_floor<Math>(run.initial_balance, run.max_loss, run.bet_amount);
+  }
+  Ref goal_line() const { return rules::goal_line<Math>(run.initial_balance, run.goal); }
+  Ref corner_share() const { return rules::corner_share<Math>(run.bet_amount); }
+  Ref corner_maximum() const { return live::corner_maximum(run); }
+};
 
 }  // namespace zelvane::live

@@ -1,6 +1,7 @@
 // Zelvane_Optimal_Base_Unit: the host's base unit with the best estimate.
 #include "common/args.hpp"
 #include "common/call.hpp"
+#include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
 
 namespace zelvane {
@@ -11,32 +12,24 @@ using pyx::Ref;
 const pyx::Signature<7> kSearch{
     "Zelvane_Optimal_Base_Unit",
     {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
-
-// base_unit <= goal and base_unit <= initial_balance and base_unit <= max_loss,
-// tested in that order: 1, 0, or -1 with an error set.
-int allowed(PyObject* base_unit, PyObject* initial_balance, PyObject* goal, PyObject* max_loss) {
-  for (PyObject* limit : {goal, initial_balance, max_loss}) {
-    Ref within = Ref::steal(PyObject_RichCompare(base_unit, limit, Py_LE));
-    const int ok = within ? PyObject_IsTrue(within.get()) : -1;
-    if (ok <= 0) return ok;
-  }
-  return 1;
-}
+enum Arg { casino, table, currency, initial_balance, goal, max_loss, username };
 
 // The estimate of one candidate, or 0.0 when it is not allowed.
 Ref candidate_percentage(PyObject* module, PyObject* base_unit, const auto& a) {
-  const int ok = allowed(base_unit, a[3], a[4], a[5]);
+  const int ok = rules::allowed_candidate(base_unit, a[initial_balance], a[goal], a[max_loss]);
   if (ok <= 0) return ok < 0 ? Ref() : Ref::steal(PyFloat_FromDouble(0.0));
   Ref estimate = pyx::getattr<"Zelvane_Percentage">(module);
   if (!estimate) return estimate;
-  return pyx::call(estimate.get(), base_unit, a[3], a[4], a[5], a[6], Py_True);
+  return pyx::call(estimate.get(), base_unit, a[initial_balance], a[goal], a[max_loss], a[username],
+                   Py_True);
 }
 
 Ref search(PyObject* module, const decltype(kSearch)::Bound& a) {
   if (!pyx::print_text("Please wait while calculating the optimal base unit ...")) return Ref();
   Ref percentages = Ref::steal(PyList_New(0));
   if (!percentages) return percentages;
-  Ref base_units = pyx::call_bound<"Merovan", "get_base_units">(module, a[0], a[1], a[2]);
+  Ref base_units =
+      pyx::call_bound<"Merovan", "get_base_units">(module, a[casino], a[table], a[currency]);
   Ref candidates = base_units ? Ref::steal(PyObject_GetIter(base_units.get())) : Ref();
   if (!candidates) return candidates;
   while (Ref base_unit = Ref::steal(PyIter_Next(candidates.get()))) {

@@ -6,12 +6,17 @@
 #include <limits>
 
 #include "common/compiler.hpp"
+#include "rules/cents.hpp"
 #include "strategy/simulator/money_round.hpp"
 
 namespace zelvane {
 namespace {
 
-constexpr double kMoneyBound = 0x1p30;
+using rules::amount_of;
+using rules::cents_of;
+using rules::kMoneyBound;
+using rules::least_reaching;
+
 // Stakes from this many cents on can never pass the loop's loss test: the
 // balance stays below initial_balance + goal <= 2**31.
 constexpr std::int64_t kStakeBound = std::int64_t{1} << 44;
@@ -59,20 +64,6 @@ void fill_changes(int level, std::int64_t stake, std::int64_t (&change)[CentPlan
   change[kWindowEnd] = CentPlan::kWindowEndJump;
 }
 
-double amount(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
-
-// The cent count of a rounded amount.
-std::int64_t cents_of(double rounded) { return std::llround(rounded * 100.0); }
-
-// The least k with D(k) >= t; a step or two from the estimate, as D(k)
-// moves by 0.01 while t is known to far better than that.
-std::int64_t least_reaching(double t) {
-  auto k = static_cast<std::int64_t>(std::floor(t * 100.0));
-  while (amount(k) >= t) --k;
-  while (amount(k) < t) ++k;
-  return k;
-}
-
 bool plain_amount(PyObject* x, double& out) {
   if (PyFloat_CheckExact(x)) {
     out = PyFloat_AS_DOUBLE(x);
@@ -89,15 +80,15 @@ bool plain_amount(PyObject* x, double& out) {
 std::int64_t paid_in_doubles(std::int64_t balance, std::int64_t stake, const Group& group) {
   const double multiple = static_cast<double>(group.multiple);
   const double divisor = static_cast<double>(group.divisor);
-  return cents_of(round2(amount(balance) + (multiple * amount(stake)) / divisor));
+  return cents_of(round2(amount_of(balance) + (multiple * amount_of(stake)) / divisor));
 }
 
 }  // namespace
 
-bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
+bool make_cent_plan(const Money& money, CentPlan& plan) {
   double base_unit, initial, goal, max_loss;
-  if (!plain_amount(money[0], base_unit) || !plain_amount(money[1], initial) ||
-      !plain_amount(money[2], goal) || !plain_amount(money[3], max_loss))
+  if (!plain_amount(money.base_unit, base_unit) || !plain_amount(money.initial_balance, initial) ||
+      !plain_amount(money.goal, goal) || !plain_amount(money.max_loss, max_loss))
     return false;
   plan.start = cents_of(round2(initial));
   plan.rest = cents_of(round2(static_cast<double>(kRestUnits) * base_unit));
@@ -110,7 +101,7 @@ bool make_cent_plan(PyObject* const money[4], CentPlan& plan) {
   bool playable = true;
   for (int level = 0; level < CentPlan::kLevels; ++level) {
     playable = playable && (level == 0 || (stake > 0 && stake < kStakeBound));
-    plan.floor_at[level] = playable ? least_reaching(loss_floor + amount(stake)) : kNever;
+    plan.floor_at[level] = playable ? least_reaching(loss_floor + amount_of(stake)) : kNever;
     playable = playable && plan.floor_at[level] < plan.goal_at;
     if (playable) fill_changes(level, stake, plan.change[level]);
     if (stake > 0 && stake < kStakeBound) stake *= 2;

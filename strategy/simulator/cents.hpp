@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "common/ref.hpp"
+#include "strategy/simulator/money.hpp"
 #include "strategy/simulator/spins.hpp"
 
 namespace zelvane {
@@ -59,7 +60,7 @@ struct CentPlan {
 
 // Fills `plan` when all four settings (base_unit, initial_balance, goal,
 // max_loss) are plain floats or integers within the bound; false otherwise.
-bool make_cent_plan(PyObject* const money[4], CentPlan& plan);
+bool make_cent_plan(const Money& money, CentPlan& plan);
 
 // Plays one run whose stake at rest is positive: 1 when it reached the
 // goal, 0 when not, -1 with an error set.

@@ -3,6 +3,7 @@
 
 #include "common/args.hpp"
 #include "common/call.hpp"
+#include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/cents.hpp"
 #include "strategy/simulator/plain_lookup.hpp"
@@ -13,11 +14,12 @@ namespace {
 
 using pyx::Ref;
 
-constexpr long kRepetition = 1000;
+using rules::kRepetition;
 
 const pyx::Signature<6> kPercentage{
     "Zelvane_Percentage",
     {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
+enum Arg { base_unit, initial_balance, goal, max_loss, username, already_checked };
 
 // module.Zelvane_Simulator, found without running code of the interpreter
 // when that can be proven (`plain`: the generator may stay out, and looking
@@ -53,8 +55,9 @@ bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long most
 }
 
 // simulator(*money) == "yes", as 1 or 0; -1 with an error set.
-int called_run(PyObject* simulator, PyObject* const money[4]) {
-  Ref answer = pyx::call(simulator, money[0], money[1], money[2], money[3]);
+int called_run(PyObject* simulator, const Money& money) {
+  Ref answer =
+      pyx::call(simulator, money.base_unit, money.initial_balance, money.goal, money.max_loss);
   if (!answer) return -1;
   Ref yes = Ref::borrow(pyx::name<"yes">());
   Ref same = yes ? Ref::steal(PyObject_RichCompare(answer.get(), yes.get(), Py_EQ)) : Ref();
@@ -72,7 +75,7 @@ Ref percentage(long reached) {
   return share ? pyx::round2(share.get()) : Ref();
 }
 
-Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_checked) {
+Ref estimate(PyObject* module, const Money& money, PyObject* already_checked) {
   const int quiet = PyObject_IsTrue(already_checked);
   if (quiet < 0) return Ref();
   if (!quiet && !pyx::print_text("Please wait while calculating the probability ...")) return Ref();
@@ -86,7 +89,8 @@ Ref estimate(PyObject* module, PyObject* const money[4], PyObject* already_check
     if (!simulator) return Ref();
     if (in_cents && is_own_simulator(module, simulator.get())) {
       // A lookup that ran code must be made again for the next run.
-      if (!own_runs(plan, money[0], spins, plain ? kRepetition : 1, done, reached)) return Ref();
+      if (!own_runs(plan, money.base_unit, spins, plain ? kRepetition : 1, done, reached))
+        return Ref();
       continue;
     }
     const int r = spins.finish() ? called_run(simulator.get(), money) : -1;
@@ -104,7 +108,8 @@ PyObject* Zelvane_Percentage(PyObject* module, PyObject* const* args, Py_ssize_t
                              PyObject* kwnames) {
   decltype(kPercentage)::Bound a;
   if (!kPercentage.parse(args, nargs, kwnames, a)) return nullptr;
-  return estimate(module, a.values.data(), a[5]).release();
+  const Money money{a[base_unit], a[initial_balance], a[goal], a[max_loss]};
+  return estimate(module, money, a[already_checked]).release();
 }
 
 }  // namespace zelvane

@@ -42,12 +42,12 @@ Ref rounded(PyObject* a, PyObject* b) {
 int holds(PyObject* a, PyObject* b, int op) { return PyObject_RichCompareBool(a, b, op); }
 
 // The loop's test: balance < initial + goal and balance >= initial - max_loss + bet.
-int keeps_playing(PyObject* balance, PyObject* bet, PyObject* const m[4]) {
-  Ref target = Ref::steal(PyNumber_Add(m[1], m[2]));
+int keeps_playing(PyObject* balance, PyObject* bet, const Money& m) {
+  Ref target = Ref::steal(PyNumber_Add(m.initial_balance, m.goal));
   if (!target) return -1;
   const int below_goal = holds(balance, target.get(), Py_LT);
   if (below_goal <= 0) return below_goal;
-  Ref floor = Ref::steal(PyNumber_Subtract(m[1], m[3]));
+  Ref floor = Ref::steal(PyNumber_Subtract(m.initial_balance, m.max_loss));
   Ref needed = floor ? Ref::steal(PyNumber_Add(floor.get(), bet)) : Ref();
   return needed ? holds(balance, needed.get(), Py_GE) : -1;
 }
@@ -70,13 +70,13 @@ int next_spin(PyObject* module) {
 
 }  // namespace
 
-Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
+Ref simulate_with_objects(PyObject* module, const Money& m) {
   // Kept for the life of the process: never released after the interpreter
   // has finalised.
   static Constants& k = *new Constants;
   if (!k.zero && !make_constants(k)) return Ref();
-  Ref balance = pyx::round2(m[1]);
-  Ref bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m[0]) : Ref();
+  Ref balance = pyx::round2(m.initial_balance);
+  Ref bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m.base_unit) : Ref();
   if (!bet) return Ref();
   for (long spins = 0;; ++spins) {
     const int playing = keeps_playing(balance.get(), bet.get(), m);
@@ -86,7 +86,7 @@ Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
     }
     if (spins == 0) {
       const int idle = holds(bet.get(), k.zero.get(), Py_LE);
-      if (idle != 0) return idle < 0 ? Ref() : Ref::steal(refuse_resting_stake(m[0]));
+      if (idle != 0) return idle < 0 ? Ref() : Ref::steal(refuse_resting_stake(m.base_unit));
     } else if (spins % 4096 == 0 && PyErr_CheckSignals() < 0) {
       return Ref();
     }
@@ -100,11 +100,11 @@ Ref simulate_with_objects(PyObject* module, PyObject* const m[4]) {
         const auto group = static_cast<std::size_t>(outcome - kFirstGroup);
         balance = paid(balance.get(), bet.get(), k.multiple[group].get(), k.divisor[group].get());
       }
-      bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m[0]) : Ref();
+      bet = balance ? rounded<PyNumber_Multiply>(k.rest_units.get(), m.base_unit) : Ref();
     }
     if (!bet || !balance) return Ref();
   }
-  Ref target = Ref::steal(PyNumber_Add(m[1], m[2]));
+  Ref target = Ref::steal(PyNumber_Add(m.initial_balance, m.goal));
   const int reached = target ? holds(balance.get(), target.get(), Py_GE) : -1;
   return reached < 0 ? Ref() : verdict(reached);
 }

@@ -18,11 +18,11 @@ PyObject* refuse_resting_stake(PyObject* base_unit) {
   return nullptr;
 }
 
-Ref simulate(PyObject* module, PyObject* const money[4]) {
+Ref simulate(PyObject* module, const Money& money) {
   CentPlan plan;
   if (!make_cent_plan(money, plan)) return simulate_with_objects(module, money);
   if (!plan.plays()) return verdict(plan.start >= plan.goal_at);
-  if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money[0]));
+  if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money.base_unit));
   Spins spins(module);
   const int reached = play_in_cents(plan, spins);
   if (reached < 0 || !spins.finish()) return Ref();

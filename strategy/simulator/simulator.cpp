@@ -10,6 +10,7 @@ namespace {
 
 const pyx::Signature<4> kSimulator{"Zelvane_Simulator",
                                    {"base_unit", "initial_balance", "goal", "max_loss"}};
+enum Arg { base_unit, initial_balance, goal, max_loss };
 
 }  // namespace
 
@@ -23,7 +24,8 @@ PyObject* Zelvane_Simulator(PyObject* module, PyObject* const* args, Py_ssize_t 
                             PyObject* kwnames) {
   decltype(kSimulator)::Bound a;
   if (!kSimulator.parse(args, nargs, kwnames, a)) return nullptr;
-  return simulate(module, a.values.data()).release();
+  const Money money{a[base_unit], a[initial_balance], a[goal], a[max_loss]};
+  return simulate(module, money).release();
 }
 
 }  // namespace zelvane

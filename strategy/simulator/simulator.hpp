@@ -2,16 +2,17 @@
 #pragma once
 
 #include "common/ref.hpp"
+#include "strategy/simulator/money.hpp"
 
 namespace zelvane {
 
-// One run of the simulator on (base_unit, initial_balance, goal, max_loss):
-// the text "yes" or "no", or null with an error set.
-pyx::Ref simulate(PyObject* module, PyObject* const money[4]);
+// One run of the simulator on its money settings: the text "yes" or "no", or null with an error
+// set.
+pyx::Ref simulate(PyObject* module, const Money& money);
 
 // The same through the interpreter's own arithmetic on the objects given,
 // for settings outside the cent plan (Decimal, bool, huge integers, ...).
-pyx::Ref simulate_with_objects(PyObject* module, PyObject* const money[4]);
+pyx::Ref simulate_with_objects(PyObject* module, const Money& money);
 
 // The run's verdict as the text the simulator returns.
 pyx::Ref verdict(bool reached);

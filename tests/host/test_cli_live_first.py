@@ -6,7 +6,7 @@ import re
 import pytest
 
 import zelvane_odds
-from cli_runs import run_cli
+from support.host.cli_runs import run_cli
 from zelvane_host.analysis.live_odds import ExactLiveOdds
 from zelvane_host.commands.advise import CRITERIA
 

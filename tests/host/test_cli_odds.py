@@ -4,8 +4,8 @@ import shutil
 
 import pytest
 
-from cli_runs import HOST, run_cli
-from paths import module_file
+from support.host.cli_runs import HOST, run_cli
+from support.paths import module_file
 from zelvane_host.analysis.exact_odds import simulator_odds
 
 PNG = b"\x89PNG\r\n\x1a\n"

@@ -64,8 +64,9 @@ def test_combinations_are_checked_alike_in_each_command(options, command, messag
         main([command, *options])
     err = capsys.readouterr().err
     assert exit_.value.code == 2
-    assert err.startswith(f"usage: zelvane {command} ")
-    assert err.splitlines()[-1] == f"zelvane {command}: error: {message}"
+    assert err.splitlines() == [f"usage: zelvane {command} [options]",
+                                f"zelvane {command}: error: {message}",
+                                f"see zelvane {command} --help"]
 
 
 @pytest.mark.parametrize("options, message", [
@@ -80,6 +81,21 @@ def test_combinations_are_checked_alike_in_each_command(options, command, messag
      "the run cannot start: the per-corner share 5.00 of the first stake 30.00 is above the "
      "table's corner maximum 4.00 (1 starting corner (the default) × --base-unit 30.00; "
      "four times --straight-max 1.00)"),
+    # The strategy's own limit passes (a sixth of the stake), the chips do not.
+    (["--straight-max", "0.25", "--base-unit", "2"],
+     "the run cannot start: its first spin would lay 2.00 on each starting corner (1 × 2.00), "
+     "and the table refuses the 2.00 chip that takes a corner to 2.00, over the table's "
+     "corner maximum 1.00 (four times --straight-max 0.25)"),
+    (["--bankroll", "1000", "--max-loss", "1000", "--base-unit", "450"],
+     "the run cannot start: its first spin would lay 450.00 on each starting corner "
+     "(4 × 100.00 + 2 × 25.00), and the table refuses the 25.00 chip that takes a corner to "
+     "425.00, over the table's corner maximum 400.00 (four times the default straight-up "
+     "maximum 100.00)"),
+    (["--starting-corners", "3", "--base-unit", "150", "--bankroll", "1000", "--max-loss",
+      "1000", "--straight-max", "30"],
+     "the run cannot start: its first spin would lay 150.00 on each starting corner "
+     "(1 × 100.00 + 2 × 25.00), and the table refuses the 25.00 chip that takes a corner to "
+     "125.00, over the table's corner maximum 120.00"),
 ])
 def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, tmp_path,
                                                             capsys):
@@ -87,17 +103,44 @@ def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, t
     with pytest.raises(SystemExit) as exit_:
         main(["play", "--data-dir", str(data), *options])
     assert exit_.value.code == 2
-    assert capsys.readouterr().err.splitlines()[-1].startswith(f"zelvane play: error: {message}")
+    assert capsys.readouterr().err.splitlines()[1].startswith(f"zelvane play: error: {message}")
     assert not data.exists()
 
 
-def test_a_stake_that_just_fits_is_no_problem(tmp_path, monkeypatch):
+@pytest.mark.parametrize("options", [
+    ["--base-unit", "100"],
+    # Four 100.00 chips fill a corner of 400.00 to its maximum, not over it.
+    ["--bankroll", "1000", "--max-loss", "1000", "--base-unit", "400"],
+    ["--starting-corners", "3", "--base-unit", "0.01", "--bankroll", "0.03",
+     "--max-loss", "0.03"],
+])
+def test_a_stake_that_just_fits_is_no_problem(tmp_path, options, monkeypatch):
     from zelvane_host.cli import checks
     # The run's forecast loads the odds model, which puts the stand-in's
     # folders first on the path; the suite's fakes keep their place after.
     monkeypatch.setattr(sys, "path", list(sys.path))
-    args = build_parser().parse_args(["play", "--base-unit", "100", "--data-dir", str(tmp_path)])
+    args = build_parser().parse_args(["play", *options, "--data-dir", str(tmp_path)])
     assert checks.problems(args) == []
+
+
+@pytest.mark.parametrize("corners, unit, bankroll, corner_max, refused", [
+    (1, 2, 200, 1, ("2.00", "2.00", "1.00", "over the table maximum")),
+    # The third corner's last chip finds the balance spent.
+    (3, 5, 14, 400, ("5.00", "5.00", "4.00", "not enough balance")),
+    (2, 0.001, 200, 400, ("0.00", "0.00", "0.01", "under the smallest chip")),
+    (3, 30, 90, 400, None),
+])
+def test_the_first_spins_chips_are_laid_by_the_tables_rules(corners, unit, bankroll,
+                                                           corner_max, refused):
+    from decimal import Decimal
+    from zelvane_host.analysis.first_spin import refused_chip
+    found = refused_chip(corners, unit, bankroll, corner_max)
+    if refused is None:
+        assert found is None
+    else:
+        *money, reason = refused
+        assert (found.chip, found.holding, found.limit, found.reason) == (
+            *map(Decimal, money), reason)
 
 
 def test_install_needs_both_page_files(tmp_path, capsys):
@@ -120,7 +163,8 @@ def test_every_command_has_help(command, capsys):
 # (arguments, build folder, the message's start, the error under it) of
 # failures that are not the user's settings; {tmp} is the test's folder.
 FAILURES = {
-    "missing build": (["estimate"], "{tmp}", "zelvane: cannot load Zelvane from",
+    # The options read the strategy's rules first, from the host tools' module.
+    "missing build": (["estimate"], "{tmp}", "zelvane: cannot load zelvane_odds from {tmp}",
                       "ModuleNotFoundError"),
     "data folder under a file": (["reconcile", "--runs", "1", "--data-dir", "{tmp}/file/data"],
                                  str(BUILD), "zelvane reconcile: NotADirectoryError: ",

@@ -6,7 +6,7 @@ from decimal import Decimal
 
 import pytest
 
-import simulator_chain
+from support.host import simulator_chain
 from zelvane_host.analysis import exact_odds
 from zelvane_host.analysis.exact_odds import simulator_odds
 

@@ -5,10 +5,12 @@ import inspect
 
 import pytest
 
-from conftest import HOST
+from support.paths import ROOT
 from zelvane_host.services.operations import OPERATIONS
 from zelvane_host.services.session import HostSession
 from zelvane_host.table.table import TableSettings
+
+HOST = ROOT / "host"
 
 
 @pytest.fixture(scope="module")

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from cli_runs import cli_env, run_cli
+from support.host.cli_runs import cli_env, run_cli
 from support.privileges import without_override
 from zelvane_host.commands.install import Saved
 

@@ -11,8 +11,8 @@ import pytest
 # model's loader puts the stand-in's folder first on the path.
 import Merovan  # noqa: F401
 
-from isolated import run_isolated
-from support import live_chain
+from support.isolated import run_isolated
+from support.host import live_chain
 from zelvane_host.analysis import live_odds as odds
 
 FIGURES = ("goal", "loss_floor", "table_limit", "tied", "spins_mean", "spins_sd", "profit_mean",

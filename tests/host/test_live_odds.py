@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-from support import live_money
+from support.host import live_money
 from zelvane_host.analysis import live_odds as odds
 from zelvane_host.services.clock import VirtualClock, as_time_module
 from zelvane_host.table.money import to_money

@@ -10,8 +10,8 @@ from pathlib import Path
 import pytest
 from aiosmtpd.controller import Controller
 
-from cli_runs import ROOT, cli_env, has_entry_point, records, run_cli, summary_value
-from test_reports import free_port
+from support.host.cli_runs import ROOT, cli_env, has_entry_point, records, run_cli, summary_value
+from support.host.smtp import free_port
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
                               reason="the built Zelvane has no Zelvane_Strategy")
@@ -67,7 +67,13 @@ def test_play_each_setting(tmp_path, corners, coverage):
     path = run["path"]
     assert len(path["spins"]) == len(path["balances"])
     assert path["balances"][0] == 300 and path["spins"][-1] == len(spin_lines)
-    assert (record["seed"], record["max_loss"]) == ("3", "250")
+    assert (record["seed"], record["max_loss"], record["starting_corners"],
+            record["coverage"]) == ("3", "250.00", str(corners), str(coverage))
+    # The table's figures beside the strategy's, in the stand-in's money style.
+    assert record["table_balance"] == summary_value(
+        stdout, "Final balance, table ledger").replace(",", "")
+    assert record["refused_chips"] == "0"
+    assert run["table_balance"] == float(record["table_balance"]) and run["refused_chips"] == 0
     plot = Path(summary_value(stdout, "Plot"))
     assert plot.read_bytes()[:8] == PNG
     mail = Path(summary_value(stdout, "E-mail"))
@@ -82,7 +88,7 @@ def test_play_each_setting(tmp_path, corners, coverage):
 @live_run
 @pytest.mark.parametrize("options, outcome, stop", [
     (("--seed", 11, "--goal", 5, "--max-loss", 150), "Won",
-     "the balance 211.00 reached the goal 205.00"),
+     "the balance 211.00 reached the target balance 205.00"),
     (("--seed", 11, "--goal", 1000, "--max-loss", 30), "Lost",
      r"the next stake [\d.]+ would take the balance [\d.]+ below the loss floor 170.00"),
     (("--seed", 11, "--goal", 1000, "--max-loss", 190, "--straight-max", 1), "Table Limit",
@@ -168,7 +174,8 @@ def test_strategy_output_is_kept_in_the_transcript(tmp_path):
 def test_reconcile_200_runs_across_all_settings(tmp_path):
     done = run_cli("reconcile", "--runs", 200, cwd=tmp_path, timeout=600)
     assert done.returncode == 0, done.stdout + done.stderr
-    assert "every difference is traced to its cause" in done.stdout
+    assert ("every difference is traced to its cause" in done.stdout
+            or "no spin of any run differs between the two books" in done.stdout)
     assert "200 runs:" in done.stdout
     causes = [l for l in done.stdout.splitlines() if re.search(r" runs?, [\d,]+ spins?: ", l)]
     # The strategy books hits from level 8 on as if a second and third split
@@ -238,3 +245,36 @@ def test_realtime_keeps_real_pauses(tmp_path):
     # The intake waits out one whole round, the first bet another.
     assert time.monotonic() - started >= 2 * 7
     assert summary_value(stdout, "Outcome").startswith("Won after 1 spin ")
+
+
+@live_run
+def test_a_run_whose_books_disagree_leads_with_the_table_and_is_no_success(tmp_path):
+    """A short betting window: the table refuses the chips clicked after its
+    close, the strategy books them anyway. Every report leads with, or
+    carries, the table's figures, and the exit status says so."""
+    data = tmp_path / "data"
+    done = run_cli("play", "--data-dir", data, "--seed", 4, "--base-unit", 1.99,
+                   "--betting-seconds", 5, "--goal", 1000, "--max-loss", 190, cwd=tmp_path)
+    assert done.returncode == 3, done.stderr
+    stdout = done.stdout
+    table = summary_value(stdout, "Final balance, table ledger")
+    strategy = summary_value(stdout, "Final balance, strategy's bookkeeping")
+    refused = re.search(r"^Chips the table refused: ([\d,]+) ", stdout, re.MULTILINE).group(1)
+    lost = Decimal(200) - money(table)
+    lead = (f"The table's balance is {table} (lost {lost:,.2f}); the strategy's own books say "
+            f"Lost at {strategy} because the table refused {refused} chips")
+    assert summary_value(stdout, "Outcome") == lead
+    assert summary_value(stdout, "The strategy's books").startswith("Lost after ")
+    check_books(stdout)
+    (record,) = records(data)
+    assert (record["result"], record["final_balance"]) == ("Lost", strategy)
+    assert (record["table_balance"], record["refused_chips"]) == (table, refused)
+    (run,) = [json.loads(l) for l in (data / "balances.jsonl").open()]
+    assert (run["table_balance"], run["refused_chips"]) == (float(table), int(refused))
+    report = email.message_from_bytes(Path(summary_value(stdout, "E-mail")).read_bytes(),
+                                      policy=policy.default)
+    assert report["Subject"] == (f"Zelvane on Simulated European: the table's balance is "
+                                 f"{table}; the strategy's books say Lost")
+    body = report.get_content()
+    assert lead + "." in " ".join(body.split())
+    assert f"Table balance:   {table}" in body and f"Chips refused:   {refused}" in body

@@ -1,3 +1,4 @@
+import io
 from decimal import Decimal as D
 
 import pytest
@@ -5,6 +6,7 @@ import pytest
 from zelvane_host.table.layout import corner_numbers, split_numbers
 from zelvane_host.table.ledger import Refusal, Round
 from zelvane_host.analysis.differences import Spin, reconcile
+from zelvane_host.commands.reconcile import report
 
 CORNERS = [1, 7, 13, 19, 25, 31]
 SPLITS = [(3, 6), (9, 12)]
@@ -58,3 +60,29 @@ def test_stake_without_chips_and_refused_chips():
         (1, D(1), "stake booked but no chips laid"),
         (2, D(5), "the table refused chips (over the table maximum)"),
     ]
+
+
+def test_sweep_report_totals_each_cause():
+    # Runs that differ: each cause is told with its total, runs and spins.
+    differing = {"outcome": "Won", "difference": D("2.61"), "untraced": D(0), "settings": [],
+                 "causes": {"payout differs from the chips paid": (2, D("2.61"))}}
+    out = io.StringIO()
+    report([differing, dict(differing, outcome="Lost")], out)
+    assert "5.22 in 2 runs, 4 spins: payout differs from the chips paid" in out.getvalue()
+
+
+def result(difference, causes, untraced=D(0)):
+    return {"settings": ["--seed", "1"], "outcome": "Won", "spins": 3,
+            "difference": D(difference), "untraced": untraced, "causes": causes}
+
+
+@pytest.mark.parametrize("results, last, all_traced", [
+    ([result(0, {}), result(0, {})], "no spin of any run differs between the two books", True),
+    ([result(0, {}), result("-2.00", {"stake booked but no chips laid": (1, D("-2.00"))})],
+     "every difference is traced to its cause", True),
+    ([result("-2.00", {}, untraced=D("-2.00"))], "  untraced -2.00: --seed 1", False),
+])
+def test_the_sweeps_last_line_says_what_there_was_to_trace(results, last, all_traced):
+    out = io.StringIO()
+    assert report(results, out) is all_traced
+    assert out.getvalue().splitlines()[-1] == last

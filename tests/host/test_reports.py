@@ -1,7 +1,7 @@
 import csv
 import email
+from decimal import Decimal
 import json
-import socket
 import time
 from pathlib import Path
 from email import policy
@@ -10,6 +10,7 @@ import pytest
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
+from support.host.smtp import free_port
 from zelvane_host.services import mail
 from zelvane_host.services.graph import BalanceGraph, PlotNotes
 from zelvane_host.services.records import Records, read_records, read_runs
@@ -27,8 +28,9 @@ def test_format_time(seconds, text):
     assert format_time(seconds) == text
 
 
-def save_run(folder, run_id, seed, spins, balances, record=RECORD):
-    records = Records(folder, run_id, seed=seed, settings={"max_loss": 100, "coverage": 28})
+def save_run(folder, run_id, seed, spins, balances, record=RECORD, table=None):
+    records = Records(folder, run_id, seed=seed, settings={"max_loss": 100, "coverage": 28},
+                      table=table)
     records.save_balance(spins)
     records.save_balance(balances)
     records.save_data(record)
@@ -41,8 +43,11 @@ def test_records_only_grow_one_line_per_run(tmp_path):
     for name, content in earlier.items():
         assert (tmp_path / name).read_bytes().startswith(content)
     rows = list(csv.DictReader((tmp_path / "records.csv").open()))
-    assert [(r["run"], r["result"], r["seed"], r["spins"], r["max_loss"]) for r in rows] == [
-        ("run-1", "Won", "3", "2", "100"), ("run-2", "Lost", "4", "0", "100")]
+    assert [(r["run"], r["result"], r["seed"], r["spins"], r["max_loss"], r["coverage"])
+            for r in rows] == [("run-1", "Won", "3", "2", "100.00", "28"),
+                               ("run-2", "Lost", "4", "0", "100.00", "28")]
+    # The strategy's nine values as it handed them.
+    assert [rows[0][name] for name in ("base_unit", "final_balance")] == ["1", "251.0"]
     lines = [json.loads(line) for line in (tmp_path / "balances.jsonl").open()]
     assert [(l["run"], l["seed"], l["outcome"], l["spins"], l["final_balance"]) for l in lines] == [
         ("run-1", 3, "Won", 2, 251.0), ("run-2", 4, "Lost", 0, 251.0)]
@@ -56,19 +61,36 @@ OLD_JSONL = ('{"run": "old-1", "saved_at": "2025-03-05T10:00:00", "values": [0, 
              '{"run": "old-1", "saved_at": "2025-03-05T10:00:00", "values": [200, 251.0]}\n')
 
 
-def test_files_begun_before_the_named_fields_stay_readable(tmp_path):
-    (tmp_path / "records.csv").write_bytes(OLD_CSV.encode())
-    (tmp_path / "balances.jsonl").write_text(OLD_JSONL)
-    save_run(tmp_path, "new-1", 9, [0, 1, 2], [200, 190, 199.0])
-    assert (tmp_path / "records.csv").read_bytes().startswith(OLD_CSV.encode())
-    assert (tmp_path / "balances.jsonl").read_text().startswith(OLD_JSONL)
+# A file of the next age: the seed, spins and max loss at the end, one JSON
+# object per run, no table figures.
+MIDDLE_CSV = ("run,date,casino,strategy,base_unit,initial_balance,goal,final_balance,result,"
+              "total_time,seed,spins,max_loss\r\n"
+              "mid-1,05/03/2025,Simulated,Zelvane,1,200,50,251.0,Won,0:41:15,3,2,100\r\n")
+MIDDLE_JSONL = ('{"run": "mid-1", "saved_at": "2025-03-05T10:00:00", "seed": 3, "settings": {}, '
+                '"outcome": "Won", "spins": 2, "final_balance": 251.0, '
+                '"path": {"spins": [0, 1, 2], "balances": [200, 199, 251.0]}}\n')
+
+
+@pytest.mark.parametrize("csv_text, jsonl, old", [
+    (OLD_CSV, OLD_JSONL, ("old-1", None, None, 1, None)),
+    (MIDDLE_CSV, MIDDLE_JSONL, ("mid-1", "3", None, 2, None)),
+])
+def test_files_begun_before_the_named_fields_stay_readable(tmp_path, csv_text, jsonl, old):
+    (tmp_path / "records.csv").write_bytes(csv_text.encode())
+    (tmp_path / "balances.jsonl").write_text(jsonl)
+    save_run(tmp_path, "new-1", 9, [0, 1, 2], [200, 190, 199.0],
+             table=lambda: (Decimal("187.5"), 8))
+    assert (tmp_path / "records.csv").read_bytes().startswith(csv_text.encode())
+    assert (tmp_path / "balances.jsonl").read_text().startswith(jsonl)
     rows = read_records(tmp_path / "records.csv")
-    assert [(r["run"], r["result"], r["seed"], r["spins"]) for r in rows] == [
-        ("old-1", "Won", None, None), ("new-1", "Won", "9", "2")]
+    assert [(r["run"], r["seed"], r["table_balance"]) for r in rows] == [
+        old[:3], ("new-1", "9", "187.50")]
+    assert (rows[1]["refused_chips"], rows[1]["result"], rows[1]["spins"]) == ("8", "Won", "2")
     runs = read_runs(tmp_path / "balances.jsonl")
-    assert [(r["run"], r["spins"], r["final_balance"], r["seed"]) for r in runs] == [
-        ("old-1", 1, 251.0, None), ("new-1", 2, 251.0, 9)]
-    assert runs[0]["path"] == {"spins": [0, 1], "balances": [200, 251.0]}
+    assert [(r["run"], r["spins"], r["final_balance"], r["table_balance"]) for r in runs] == [
+        (old[0], old[3], 251.0, old[4]), ("new-1", 2, 251.0, 187.5)]
+    assert runs[1]["refused_chips"] == 8
+    assert runs[0]["path"]["balances"][-1] == 251.0
 
 
 def test_record_of_the_wrong_length_is_refused(tmp_path):
@@ -131,12 +153,6 @@ def test_wrong_password_keeps_the_report_in_the_outbox(smtp_server, tmp_path, mo
     assert ("zelvane", "wrong-one") in inbox.logins
     assert "wrong-one" not in delivery.note
     assert inbox.messages == []
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 @pytest.mark.parametrize("host", ["", "127.0.0.1"])
@@ -203,7 +219,7 @@ def test_graph_shows_goal_floor_hits_and_levels_without_an_offset(tmp_path, no_d
         title="Zelvane, seed 3: bankroll 1,000,000,000.00", outcome="Lost after 3 spins",
         lines=[(start + 300, "goal 1,000,000,300.00", "goal"),
                (start - 35_000, "loss floor 999,965,000.00", "floor")],
-        hits=[(2, start + 5)], levels=[(1, 1), (2, 2), (3, 1)])
+        hits=[(2, start + 5)], positions=[(1, 1), (2, 2), (3, 1)], most_positions=9)
     graph = BalanceGraph("Live Stats", "Zelvane", "", start, str(tmp_path / "g.png"), False,
                          notes=lambda: notes)
     graph.update("Zelvane", [0, 1, 2, 3], [start, start - 1, start + 5, start - 34_990], 0)
@@ -216,7 +232,64 @@ def test_graph_shows_goal_floor_hits_and_levels_without_an_offset(tmp_path, no_d
     assert balance.yaxis.get_offset_text().get_text() == ""
     ticks = [t.get_text() for t in balance.get_yticklabels() if t.get_text()]
     assert "1,000,000,000" in ticks and all(t.startswith(("999,9", "1,000,0")) for t in ticks)
-    assert level.get_ylabel() == "level"
+    assert level.get_ylabel() == "positions\ncovered" and level.get_ylim() == (0.5, 9.5)
+    pyplot.close(figure)
+
+
+def test_a_long_run_is_drawn_thinned_and_fitted(tmp_path, no_display):
+    """10^5 spins: the path through every bucket's extremes, the hit markers
+    sampled, the axis fitted to the path with the far lines said to be off
+    it, the positions inside their panel, the table's balance only where it
+    parts from the strategy's, a title that fits."""
+    import random
+
+    import matplotlib
+    matplotlib.use("Agg")
+    from matplotlib import pyplot
+    from zelvane_host.utils.thinning import Sample, Thinned
+
+    n, start = 100_000, 1_000_000_000
+    rng = random.Random(5)
+    balances, balance = [start], start
+    hits, table, positions = Sample(), Thinned(), Thinned()
+    for spin in range(1, n + 1):
+        balance += rng.choice((-3, -1, 8))
+        balances.append(balance)
+        if spin % 3 == 0:
+            hits.add((spin, balance))
+        parted = 60_000 <= spin < 61_000
+        table.add(spin, balance - 500 * parted, parted)
+        positions.add(spin, min(9, 1 + spin % 40))
+    lowest = min(balances)
+    notes = PlotNotes(
+        title="Zelvane, seed 7: " + ", ".join(["bankroll 1,000,000,000.00"] * 6),
+        outcome="Table Limit after 100,000 spins; stopped: " + "x" * 150,
+        lines=[(2 * start, "target balance 2,000,000,000.00", "goal"),
+               (start, "bankroll 1,000,000,000.00", "start"), (0, "loss floor 0.00", "floor")],
+        hits=hits.items, hit_count=len(hits), positions=positions.points(), most_positions=9,
+        table=table.points())
+    graph = BalanceGraph("Live Stats", "Zelvane", "", start, str(tmp_path / "g.png"), False,
+                         notes=lambda: notes)
+    graph.update("Zelvane", list(range(n + 1)), balances, 0)
+    figure = graph._figure(pyplot)
+    figure.canvas.draw()
+    balance_axes, level_axes = figure.axes
+    path, table_line = balance_axes.get_lines()[:2]
+    assert len(path.get_xdata()) <= 4 * 2000
+    assert min(path.get_ydata()) == lowest and max(path.get_ydata()) == max(balances)
+    low, high = balance_axes.get_ylim()
+    assert lowest - (high - low) * 0.2 < low < lowest and max(balances) < high
+    legend = [t.get_text() for t in balance_axes.get_legend().get_texts()]
+    assert "target balance 2,000,000,000.00 (above)" in legend
+    assert "loss floor 0.00 (below)" in legend
+    assert f"hit ({n // 3:,}; {len(hits.items):,} marked, evenly spread)" in legend
+    assert len(hits.items) <= 400
+    drawn = [x for x, y in zip(table_line.get_xdata(), table_line.get_ydata()) if y == y]
+    assert drawn and 59_000 < min(drawn) and max(drawn) < 62_000
+    assert level_axes.get_ylim() == (0.5, 9.5)
+    title = balance_axes.get_title()
+    assert len(title.splitlines()) >= 4 and all(len(line) <= 110 for line in title.splitlines())
+    assert balance_axes.title.get_window_extent().x1 <= figure.bbox.x1
     pyplot.close(figure)
 
 
@@ -239,6 +312,10 @@ def test_runs_with_one_name_get_their_own_ids(tmp_path):
     at_once = [p.communicate()[0].strip() for p in started]
     ids = [first, second, *at_once]
     assert len(set(ids)) == len(ids)
+    for run_id in ids:
+        marker = tmp_path / "runs" / run_id
+        assert marker.stat().st_mode & 0o777 == 0o644
+        assert json.loads(marker.read_text())["run"] == run_id
 
 
 def test_records_written_at_once_stay_whole(tmp_path):

@@ -144,7 +144,7 @@ def test_host_gives_up_after_its_patience(clock):
 
 
 def test_long_sleeps_spin_rounds_without_bets(table, clock):
-    before = table.history[:]
+    before = list(table.history)
     clock.sleep(25 * 4)
     assert table.result(5) == before[0] and len(table.ledger.rounds) == 4
 

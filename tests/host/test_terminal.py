@@ -2,13 +2,16 @@
 forecast, a closed pipe, and nothing left behind a bar."""
 import os
 import pty
+import re
+import signal
 import subprocess
 from decimal import Decimal
+from pathlib import Path
 
 import pytest
 
-from cli_runs import cli_command, cli_env, has_entry_point
-from zelvane_host.utils.progress import Progress, clock_time, duration
+from support.host.cli_runs import cli_command, cli_env, has_entry_point
+from zelvane_host.utils.progress import BalanceBar, Progress, clock_time, duration
 from zelvane_host.utils.wording import amount, count
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
@@ -71,6 +74,27 @@ def test_a_short_job_says_nothing_about_its_length(total, each):
     assert text.rstrip("\n").split("\r")[-1].startswith(f"simulations [{'#' * 30}] {total:,}")
 
 
+@pytest.mark.parametrize("balance, at", [(100, 0), (175, 15), (249.99, 29), (250, 29), (90, 0)])
+def test_a_quiet_runs_bar_shows_the_balance_between_floor_and_target(balance, at):
+    terminal, clock = Terminal(), Clock()
+    bar = BalanceBar(100, 250, stream=terminal, clock=clock)
+    bar.advance(1, 200)
+    clock.now += 1
+    bar.advance(1, balance)
+    last = terminal.text.split("\r")[-1]
+    drawn = "[" + "-" * at + "#" + "-" * (29 - at) + "]"
+    assert last == (f"spins 2  loss floor 100.00 {drawn} target balance 250.00  "
+                    f"balance {amount(balance)}\x1b[K")
+
+
+def test_a_quiet_runs_bar_is_drawn_only_on_a_terminal():
+    terminal = Terminal(tty=False)
+    with_bar = BalanceBar(100, 250, stream=terminal)
+    with_bar.advance(1, 200)
+    with_bar.close()
+    assert terminal.text == ""
+
+
 @pytest.mark.parametrize("seconds, said, shown", [
     (42, "42 seconds", "0:42"), (2200, "37 minutes", "36:40"),
     (3725, "62 minutes", "1:02:05"), (9000, "2 hours 30 minutes", "2:30:00"),
@@ -79,10 +103,28 @@ def test_durations(seconds, said, shown):
     assert (duration(seconds), clock_time(seconds)) == (said, shown)
 
 
+ABANDONED = re.compile(r"zelvane play: the run (\S+) was abandoned after (\d+) spins? "
+                       r"\((.*)\); its partial files: the transcript (\S+)$")
+
+
+def abandoned(err, data):
+    """The one line an abandoned run leaves on standard error; the transcript it names."""
+    (line,) = err.decode().splitlines()
+    match = ABANDONED.match(line)
+    assert match, line
+    run, spins, why, transcript = match.groups()
+    assert Path(transcript) == data / "transcripts" / f"{run}.txt"
+    assert Path(transcript).read_text().count("The next level is ") == int(spins)
+    assert not (data / "records.csv").exists()
+    return why
+
+
 @live_run
-def test_closed_pipe_ends_quietly(tmp_path):
-    """`play | head -1`: no error message, the status of a tool ended by its pipe."""
-    with subprocess.Popen(cli_command("play", "--data-dir", tmp_path / "data", "--goal", 1000,
+def test_closed_pipe_ends_with_where_the_run_was_left(tmp_path):
+    """`play | head -1`: no error message, the status of a tool ended by its
+    pipe, and one line saying how far the run came and what it left."""
+    data = tmp_path / "data"
+    with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
                                       "--max-loss", 190),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as player:
@@ -91,8 +133,26 @@ def test_closed_pipe_ends_quietly(tmp_path):
         err = player.stderr.read()
         status = player.wait(timeout=240)
     assert first.startswith(b"Playing Simulated European (EUR), seed 7:")
-    assert err == b""
+    assert abandoned(err, data) == "its output pipe closed"
     assert status == 141
+
+
+@live_run
+def test_an_interrupted_run_says_where_it_was_left(tmp_path):
+    data = tmp_path / "data"
+    with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
+                                      "--max-loss", 190, "--realtime", "--betting-seconds", 5,
+                                      "--spin-seconds", 2),
+                          cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as player:
+        assert player.stdout.readline().startswith(b"Playing ")
+        assert player.stdout.readline().startswith(b"spin    1 ")
+        player.send_signal(signal.SIGINT)
+        out, err = player.communicate(timeout=60)
+    assert player.returncode == 130
+    first, rest = err.split(b"\n", 1)
+    assert first == b"zelvane: interrupted"
+    assert abandoned(rest, data) == "interrupted"
 
 
 def on_a_terminal(*argv, cwd):
@@ -123,6 +183,17 @@ def test_reconcile_leaves_only_its_own_bar_on_a_terminal(tmp_path):
     assert "3 runs:" in out
     lines = [line.split("\r")[-1] for line in terminal.replace("\r\n", "\n").split("\n") if line]
     assert lines and all(line.startswith("runs [") for line in lines), terminal
+
+
+@live_run
+def test_a_quiet_run_draws_its_bar_on_a_terminal(tmp_path):
+    out, terminal = on_a_terminal("play", "--quiet", "--no-graph", "--data-dir", tmp_path / "d",
+                                  "--seed", 2, "--goal", 5, cwd=tmp_path)
+    assert "Outcome: Won after " in out and "spin    1" not in out
+    lines = [line.split("\r")[-1] for line in terminal.replace("\r\n", "\n").split("\n") if line]
+    assert len(lines) == 1 and re.match(
+        r"spins [\d,]+  loss floor 100\.00 \[-*#-*\] target balance 205\.00  balance ",
+        lines[0]), terminal
 
 
 @pytest.mark.parametrize("value, text", [

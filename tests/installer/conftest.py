@@ -5,7 +5,7 @@ import shutil
 
 import pytest
 
-from installer_support import PAGES
+from support.installer.operations import PAGES
 
 
 @pytest.fixture(scope="session")

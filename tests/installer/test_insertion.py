@@ -9,8 +9,8 @@ from io import StringIO
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from support import plain_installer
-from installer_support import INSERTIONS, printed
+from support.installer import plain as plain_installer
+from support.installer.operations import INSERTIONS, printed
 
 NL = os.linesep
 

@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from installer_support import INSERTIONS, PAGES, REMOVALS, import_installer
+from support.installer.operations import INSERTIONS, PAGES, REMOVALS, import_installer
 
 
 def block(*rows):
@@ -212,7 +212,7 @@ ENDS_AT_AN_ANCHOR = {
 def test_a_second_import_changes_nothing_when_the_file_ends_at_an_anchor(page, tmp_path, case):
     import shutil
 
-    from support import plain_installer
+    from support.installer import plain as plain_installer
 
     name, text = ENDS_AT_AN_ANCHOR[case]
     (page / name).write_text(text())

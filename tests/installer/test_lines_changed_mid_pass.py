@@ -9,14 +9,14 @@ it.
 
 import pytest
 
-from installer_support import INSERTIONS, REMOVALS
-from isolated import run_isolated
+from support.installer.operations import INSERTIONS, REMOVALS
+from support.isolated import run_isolated
 
 HARNESS = """
 import contextlib, gc, io, json, os, tempfile
 import Add_strategy_Zelvane as native
-from support import plain_installer as plain
-from support.files import Wrapper, opened_as
+from support.installer import plain
+from support.installer.files import Wrapper, opened_as
 
 PAGE = "".join(f"line {n} anchor\\n" if n == 3 else f"line {n}\\n" for n in range(12))
 ARGS = {

@@ -6,7 +6,7 @@ import shutil
 
 import pytest
 
-from installer_support import import_installer
+from support.installer.operations import import_installer
 
 webdriver = pytest.importorskip(
     "selenium.webdriver", reason="selenium is missing: pip install -r requirements-test.txt")

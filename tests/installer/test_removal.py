@@ -6,8 +6,8 @@ import tempfile
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from support import plain_installer
-from installer_support import REMOVALS
+from support.installer import plain as plain_installer
+from support.installer.operations import REMOVALS
 
 NL = os.linesep
 

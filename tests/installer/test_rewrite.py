@@ -10,11 +10,11 @@ import textwrap
 
 import pytest
 
-from paths import MODULE_PATH
-from support import plain_installer
+from support.paths import MODULE_PATH
+from support.installer import plain as plain_installer
 from support.privileges import without_override
-from support.files import Wrapper, opened_as
-from installer_support import INSERTIONS, printed
+from support.installer.files import Wrapper, opened_as
+from support.installer.operations import INSERTIONS, printed
 
 ORIGINAL = b"<p>A</p>\r\n<p>B</p>\r\n<p>C</p>\r\n<p>D</p>\r\n"
 

@@ -4,8 +4,8 @@ import types
 
 import pytest
 
-import live_reference
-from support import live as stand_ins
+from support.live import reference as live_reference
+from support.live import stand_ins
 
 
 class LiveBench:

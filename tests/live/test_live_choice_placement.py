@@ -4,9 +4,9 @@ import json
 
 import pytest
 
-import live_fakes as fakes
-from live_fakes import first, spin, unsettled
-from mends import against
+from support.live import fakes
+from support.live.fakes import first, spin, unsettled
+from support.live.mends import against
 
 C, T = "Casino_A", "T7"
 PLACING = {"find_best_combination", "click_at_base_unit", "click_on_square", "click_on_cheval",

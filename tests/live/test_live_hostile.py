@@ -7,8 +7,8 @@ import weakref
 
 import pytest
 
-import live_fakes as fakes
-from live_fakes import first, spin
+from support.live import fakes
+from support.live.fakes import first, spin
 
 
 @pytest.mark.parametrize("operation, answer", [

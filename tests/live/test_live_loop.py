@@ -5,9 +5,9 @@ import random
 
 import pytest
 
-import live_fakes as fakes
-from live_fakes import first, spin
-from mends import against
+from support.live import fakes
+from support.live.fakes import first, spin
+from support.live.mends import against
 
 
 def played(bench):

@@ -4,8 +4,8 @@ import types
 
 import pytest
 
-import live_fakes as fakes
-from live_fakes import first, spin
+from support.live import fakes
+from support.live.fakes import first, spin
 
 C, T = "Casino_A", "T7"
 

@@ -3,9 +3,9 @@ the three lines each read spin prints."""
 
 import pytest
 
-import live_fakes as fakes
-from live_fakes import first, spin, unsettled, unread
-from mends import against
+from support.live import fakes
+from support.live.fakes import first, spin, unsettled, unread
+from support.live.mends import against
 
 
 def settled(bench):

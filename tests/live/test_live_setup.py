@@ -5,8 +5,8 @@ import json
 
 import pytest
 
-import live_fakes as fakes
-from mends import against
+from support.live import fakes
+from support.live.mends import against
 
 FORM = {"starting_corners_nb": "2", "ending_splits_nb": "28"}
 

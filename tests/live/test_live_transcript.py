@@ -8,7 +8,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import live_fakes as fakes
+from support.live import fakes
 
 MONEY = {
     "int": dict(base_unit=1, initial_balance=1000, goal=100000, max_loss=100000),

@@ -184,7 +184,9 @@ PyObject* spins_native(PyObject*, PyObject* module) {
 PyObject* in_cents(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 4) return PyErr_Format(PyExc_TypeError, "in_cents(*money)");
   CentPlan plan;
-  return PyBool_FromLong(make_cent_plan(args, plan));
+  return PyBool_FromLong(make_cent_plan(
+      Money{.base_unit = args[0], .initial_balance = args[1], .goal = args[2], .max_loss = args[3]},
+      plan));
 }
 
 // transfer_is_direct(): whether the generator's state moves through its
@@ -197,7 +199,13 @@ PyObject* transfer_direct(PyObject*, PyObject*) {
 // the run on the interpreter's objects, whatever the settings.
 PyObject* with_objects(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   if (nargs != 5) return PyErr_Format(PyExc_TypeError, "simulate_with_objects(module, *money)");
-  return pyx::guarded([&] { return simulate_with_objects(args[0], args + 1).release(); });
+  return pyx::guarded([&] {
+    return simulate_with_objects(args[0], Money{.base_unit = args[1],
+                                                .initial_balance = args[2],
+                                                .goal = args[3],
+                                                .max_loss = args[4]})
+        .release();
+  });
 }
 
 // screens(): the names of the generator screens this machine runs, the

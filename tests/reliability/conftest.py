@@ -3,8 +3,8 @@ import io
 
 import pytest
 
-import figures
-from entry_points import Context
+from support.reliability import figures
+from support.reliability.entry_points import Context
 
 
 @pytest.fixture(scope="session")

@@ -17,11 +17,11 @@ import subprocess
 
 import pytest
 
-import figures
-import live_table
-from support.live import FakeOs
-from entry_points import INSTALLER_OPERATIONS
-from support import plain_installer as model
+from support.reliability import figures
+from support.reliability import live_table
+from support.live.stand_ins import FakeOs
+from support.reliability.entry_points import INSTALLER_OPERATIONS
+from support.installer import plain as model
 from support.privileges import override_dropped
 
 PAGE = ("<div id='menu'>\n<option value=\"Amberline\">Amberline</option> \n</div>\n"

@@ -14,9 +14,9 @@ import sys
 import pytest
 from hypothesis import HealthCheck, given, settings
 
-import figures
+from support.reliability import figures
 from support import hostile
-from entry_points import ENTRY_POINTS
+from support.reliability.entry_points import ENTRY_POINTS
 from support.outcomes import comparable, outcome
 
 

@@ -17,10 +17,10 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import figures
+from support.reliability import figures
 from support import hostile
-from entry_points import INSTALLER_OPERATIONS
-from support import plain_installer as model
+from support.reliability.entry_points import INSTALLER_OPERATIONS
+from support.installer import plain as model
 
 ANCHORS = ["<p>A", "B", "function", "", "\n", "absent", "é"]
 MARKERS = ["<div", "function", "x", "", "{", "}", "</div>"]

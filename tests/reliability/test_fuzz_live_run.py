@@ -10,9 +10,9 @@ import sys
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import figures
+from support.reliability import figures
 from support import hostile
-import live_table
+from support.reliability import live_table
 
 
 truths = st.one_of(st.booleans(), st.booleans(), st.booleans(),

@@ -11,9 +11,9 @@ import types
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-import figures
+from support.reliability import figures
 from support import hostile
-from support import transcription as sim_ref
+from support.simulator import transcription as sim_ref
 from support.outcomes import comparable, outcome
 
 answers = st.lists(st.one_of(st.sampled_from(["yes", "no", "yes"]).map(lambda a: ("plain", a)),

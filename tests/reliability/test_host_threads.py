@@ -12,8 +12,8 @@ import textwrap
 
 import pytest
 
-from isolated import run_child
-from paths import INSTALLED
+from support.isolated import run_child
+from support.paths import INSTALLED
 
 # A one-cent stake with an unreachable loss floor: the run goes on for ever.
 ENDLESS = (0.0005, 0.0, 0.6, 2**30 - 1)
@@ -21,7 +21,7 @@ ENDLESS = (0.0005, 0.0, 0.6, 2**30 - 1)
 SET_UP = f"""
 import decimal, json, random, sys, threading, time, types
 import Merovan, Zelvane
-from support.live import live_arguments
+from support.live.stand_ins import live_arguments
 D = decimal.Decimal
 ENDLESS = {ENDLESS!r}
 DECIMAL = tuple(D(str(x)) for x in ENDLESS)

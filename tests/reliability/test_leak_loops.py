@@ -9,8 +9,8 @@ import tracemalloc
 
 import pytest
 
-import figures
-from entry_points import ENTRY_POINTS
+from support.reliability import figures
+from support.reliability.entry_points import ENTRY_POINTS
 
 # Scales every entry point's rounds (the sanitizer run may lower it).
 SCALE = float(os.environ.get("ZELVANE_LEAK_SCALE", "1"))

@@ -2,7 +2,7 @@ import random
 
 import pytest
 
-from paths import INSTALLED, PROBE_MISSING
+from support.paths import INSTALLED, PROBE_MISSING
 from support.outcomes import outcome
 
 

@@ -13,12 +13,12 @@ from pathlib import Path
 
 import pytest
 
-from isolated import run_isolated
+from support.isolated import run_isolated
 
 HARNESS = """
 import gc, json, random, types
 import Zelvane
-from support import transcription as plain
+from support.simulator import transcription as plain
 
 # The dictionary behind random.Random's mapping proxy.
 CLASS_DICT = gc.get_referents(vars(random.Random))[0]

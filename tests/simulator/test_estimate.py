@@ -6,7 +6,7 @@ import random
 
 import pytest
 
-from support import transcription as plain
+from support.simulator import transcription as plain
 
 ESTIMATES = [(1, 1000, 100, 500), (0.5, 200.0, 50.0, 100.0), (0.01, 1.1, 0.1, 0.2),
              (0.0015, 1.005, 0.2, 0.35), (2, 500, 30, 400), (1, 100, 0, 50), (1, 100, 10, 5)]

@@ -5,7 +5,7 @@ import random
 
 import pytest
 
-from randint_draws import draws_and_randint
+from support.simulator.randint_draws import draws_and_randint
 
 
 @pytest.mark.parametrize("seed, skip, n", [

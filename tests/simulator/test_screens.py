@@ -10,8 +10,8 @@ import sys
 
 import pytest
 
-from paths import FAKE_HOST, INSTALLED, MODULE_PATH, PROBE_MISSING, ROOT
-from randint_draws import draws_and_randint
+from support.paths import FAKE_HOST, INSTALLED, MODULE_PATH, PROBE_MISSING, ROOT
+from support.simulator.randint_draws import draws_and_randint
 
 SCREENS = ["scalar", "ssse3", "avx2", "avx512"]
 

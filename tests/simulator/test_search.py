@@ -5,7 +5,7 @@ import random
 
 import pytest
 
-from support import transcription as plain
+from support.simulator import transcription as plain
 
 SEARCHES = [
     ([0.1, 0.2, 0.5, 1, 2, 5], (200, 20, 100)),

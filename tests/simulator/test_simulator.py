@@ -10,7 +10,7 @@ from fractions import Fraction
 import pytest
 from hypothesis import example, given, settings, strategies as st
 
-from support import transcription as plain
+from support.simulator import transcription as plain
 
 # Amounts as the host passes them: whole numbers or floats with up to two
 # decimals, plus unrounded floats.

@@ -8,7 +8,7 @@ again."""
 
 import pytest
 
-from isolated import run_isolated
+from support.isolated import run_isolated
 
 # A one-cent stake with an unreachable loss floor: the run goes on for ever.
 ENDLESS = (0.0005, 0.0, 0.6, 2**30 - 1)

@@ -3,7 +3,7 @@ import random
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from support import strategy_reference as ref
+from support.strategy import reference as ref
 
 numbers = st.integers(min_value=0, max_value=36)
 results_lists = st.lists(numbers, max_size=40)

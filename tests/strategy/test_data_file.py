@@ -2,7 +2,7 @@ import json
 
 import pytest
 
-from support import strategy_reference as ref
+from support.strategy import reference as ref
 
 
 @pytest.fixture

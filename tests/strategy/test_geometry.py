@@ -1,7 +1,7 @@
 import pytest
 from hypothesis import given, strategies as st
 
-from support import strategy_reference as ref
+from support.strategy import reference as ref
 
 SIX = [1, 2, 4, 5, 8, 9, 11, 12, 13, 14, 16, 17, 20, 21, 23, 24, 25, 26, 28, 29, 32, 33, 35, 36]
 

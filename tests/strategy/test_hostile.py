@@ -2,7 +2,7 @@
 
 import pytest
 
-from support import strategy_reference as ref
+from support.strategy import reference as ref
 from support.hostile import VICTIMS, MutatingEq, RaisingEq, RaisingHash, RaisingLen
 
 
@@ -69,12 +69,12 @@ def test_choice_returning_a_strange_index(zelvane, monkeypatch):
 def test_a_split_emptied_while_its_numbers_are_hashed():
     """Hashing a number empties the pair being tested (found as any code
     could find it); in its own process, since reading past the pair crashed."""
-    from isolated import run_isolated
+    from support.isolated import run_isolated
 
     got = run_isolated("""
     import gc, json
     import Zelvane
-    from support import strategy_reference as reference
+    from support.strategy import reference
 
     class Emptying(int):
         def __hash__(self):

@@ -5,7 +5,7 @@ import textwrap
 
 import pytest
 
-from paths import FAKE_HOST, MODULE_PATH
+from support.paths import FAKE_HOST, MODULE_PATH
 
 BINDINGS = ["Merovan", "time", "random", "Live_Graph", "os", "tk", "json", "messagebox",
             "datetime"]

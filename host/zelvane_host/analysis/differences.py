@@ -10,6 +10,7 @@ set against the chips laid and the chips paid.
 from dataclasses import dataclass
 from decimal import Decimal
 
+from . import rules
 from ..table.money import to_money
 
 ZERO = Decimal("0.00")
@@ -32,21 +33,31 @@ class Difference:
     cause: str
 
 
+def in_units(level):
+    """Whether a level's stake is cut into units (corners and splits) rather
+    than shares."""
+    return rules.level(level).layout == "units"
+
+
 def stake_units(level, coverage):
-    """Stake units on the layout from level 7 on: two per corner, one per split."""
-    return 12 + 1 + (level >= 8 and coverage >= 28) + (level >= 9 and coverage == 30)
+    """Stake units on the layout at a units level: the level's units at the
+    coverage (corner units per corner, one per split)."""
+    return rules.level(level).units[rules.coverage_column(coverage)]
 
 
 def booked_payout(staked, number, layout, level, coverage):
-    """What the strategy books for a hit from level 7 on, computed as it does:
-    the share is the stake over 13, 14 or 15 by level, whatever lies on the
-    table; corners are paid before splits."""
-    divisor = 13 if level == 7 else 14 if level == 8 else 15
+    """What the strategy books for a hit at a units level, computed as it
+    does: the share is the stake over the level's units at the widest
+    coverage (13, 14 or 15 by level), whatever lies on the table; corners are
+    paid before splits."""
+    row = rules.level(level)
+    divisor = row.units[-1]
     bet = float(staked)
     if any(kind == "corner" and number in numbers for kind, numbers in layout):
-        return to_money(9 * round(2.0 * bet / divisor, 2)), divisor
+        share = round(float(row.corner_units) * bet / divisor, 2)
+        return to_money(rules.CORNER_PAYOUT * share), divisor
     if any(kind == "split" and number in numbers for kind, numbers in layout):
-        return to_money(18 * round(1.0 * bet / divisor, 2)), divisor
+        return to_money(rules.SPLIT_PAYOUT * round(1.0 * bet / divisor, 2)), divisor
     return ZERO, divisor
 
 
@@ -67,7 +78,7 @@ def explain(spin, n, previous_balance, coverage):
     if returned != booked:
         played = spin.rounds[-1] if spin.rounds else None
         cause = "payout differs from the chips paid"
-        if played is not None and spin.level >= 7:
+        if played is not None and in_units(spin.level):
             expected, divisor = booked_payout(spin.stake, played.number, played.layout,
                                               spin.level, coverage)
             units = stake_units(spin.level, coverage)

@@ -4,9 +4,10 @@ units its search estimates, and watching its calls as they happen."""
 import contextlib
 
 from ..utils.wording import amount
+from . import rules
 
-RUNS = 1000            # simulated runs per estimate, as the module makes them
-STAKE_AT_REST = 20     # base units staked by a simulated run before any loss
+RUNS = rules.REPETITION           # simulated runs per estimate, as the module makes them
+STAKE_AT_REST = rules.REST_UNITS  # base units staked by a simulated run before any loss
 
 
 @contextlib.contextmanager
@@ -50,4 +51,4 @@ def no_run_starts(base_unit, max_loss):
 
 def allowed(unit, args):
     """A base unit the search estimates; the others get 0%."""
-    return unit <= args.goal and unit <= args.bankroll and unit <= args.max_loss
+    return rules.allowed_candidate(unit, args.bankroll, args.goal, args.max_loss)

@@ -35,15 +35,34 @@ import scipy.sparse.linalg as linalg
 from scipy.sparse.csgraph import breadth_first_order
 from threadpoolctl import ThreadpoolController
 
-POCKETS = 37
-# Chance of each outcome of a spin, and what a hit returns in tenths of the
-# stake (36/20, 6/4, 28/20), in the order zero, 13 to 18, 19 to 36.
-P_MISS = 12 / POCKETS
-HITS = ((1 / POCKETS, 18), (6 / POCKETS, 15), (18 / POCKETS, 14))
-STREET = 1  # the hit whose payout of an odd stake is a half cent
+from . import rules
+
+POCKETS = rules.POCKETS
+# Chance of each hit of a spin and what it returns in tenths of the stake
+# (its group's multiple over its divisor), in the simulator's order; the rest
+# of the wheel misses.
+HITS = tuple(((g.last - g.first + 1) / POCKETS, 10 * g.multiple // g.divisor)
+             for g in rules.GROUPS)
+P_MISS = (POCKETS - sum(g.last - g.first + 1 for g in rules.GROUPS)) / POCKETS
 HIT_CHANCES = np.array([chance for chance, _ in HITS])
 
-MONEY_BOUND = 2**30
+
+def _street():
+    """The hit whose payout of an odd stake is a half cent. The chain counts
+    in cents on that ground: every return a whole number of tenths, one of
+    them five tenths off whole halves (odd stakes land on a half cent), the
+    others even (no stake does)."""
+    whole = all(10 * g.multiple % g.divisor == 0 for g in rules.GROUPS)
+    odd = [i for i, (_, tenths) in enumerate(HITS) if tenths % 2]
+    if not whole or len(odd) != 1 or HITS[odd[0]][1] % 10 != 5:
+        raise ValueError(f"the exact chain cannot count the returns of {rules.GROUPS} in cents")
+    return odd[0]
+
+
+STREET = _street()
+STREET_GROUP = rules.GROUPS[STREET]
+
+MONEY_BOUND = rules.MONEY_BOUND
 # Balances at rest the chain may hold; beyond, its arrays would need
 # gigabytes and its solve minutes.
 MOST_REST_STATES = 2_000_000
@@ -72,7 +91,8 @@ class ChainTooLarge(ValueError):
 
 def resting_stake_error(base_unit):
     """The simulator's own refusal of a stake at rest that would never end a run."""
-    return ValueError("Zelvane_Simulator(): the stake at rest, round(20 * base_unit, 2), must be "
+    return ValueError(f"Zelvane_Simulator(): the stake at rest, round({rules.REST_UNITS} * "
+                      "base_unit, 2), must be "
                       f"positive for the run to end (base_unit={base_unit!r})")
 
 
@@ -115,7 +135,7 @@ def _plan(base_unit, initial_balance, goal, max_loss):
     start = round(initial_balance, 2)
     goal_line = initial_balance + goal
     floor = initial_balance - max_loss
-    stake = round(20 * base_unit, 2)
+    stake = round(rules.REST_UNITS * base_unit, 2)
     plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], None)
     plays = start < goal_line and start >= floor + stake
     if plays and stake <= 0:
@@ -146,7 +166,9 @@ def street_changes(plan, level, balances):
     odd number of cents: a half cent, which the interpreter's floats decide,
     as in the run."""
     stake, bet = int(plan.cents[level]), plan.stakes[level]
-    return [_cents(round((b - stake) / 100 + (6 * bet) / 4, 2)) - b for b in balances.tolist()]
+    multiple, divisor = STREET_GROUP.multiple, STREET_GROUP.divisor
+    return [_cents(round((b - stake) / 100 + (multiple * bet) / divisor, 2)) - b
+            for b in balances.tolist()]
 
 
 @dataclass

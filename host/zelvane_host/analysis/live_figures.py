@@ -4,18 +4,17 @@ solver's budget, else the Monte Carlo of its money model; each says which
 method gave it and why."""
 from dataclasses import dataclass
 
-from . import live_odds
+from . import live_odds, rules
 from .intervals import Z95, Interval
 from .stops import Figures, first_stop
 
-CORNER_OF_STRAIGHT = 4  # a corner's table maximum, in straight-up maxima
 EXACT = "exact"
 SAMPLED = "Monte Carlo"
 
 
 def corner_maximum(straight_max):
     # As the table reports it: a whole amount as an int.
-    value = CORNER_OF_STRAIGHT * straight_max
+    value = rules.CORNER_MULTIPLE * straight_max
     return int(value) if float(value).is_integer() else value
 
 

@@ -1,11 +1,12 @@
 """The three tests that keep a live run going, read back from its figures so
 that the command can say which one ended a run, or why a run cannot start.
 
-The tests are the strategy's own, in its order and with its arithmetic (the
-interpreter's numbers and round(x, 2)), so that an equality at the edge is
-decided as the run decided it."""
+The tests are the strategy's own (rules.first_stop), in its order and with
+its arithmetic (the interpreter's numbers and round(x, 2)), so that an
+equality at the edge is decided as the run decided it."""
 from dataclasses import dataclass
 
+from . import rules
 from ..utils.wording import amount
 
 
@@ -20,43 +21,47 @@ class Figures:
     stake: float
     corner_max: float
 
+    # The settings as the run keeps them.
+    @property
+    def initial_balance(self):
+        return round(self.bankroll, 2)
+
     @property
     def floor(self):
-        return round(self.bankroll, 2) - round(self.max_loss, 2)
+        return rules.floor_line(self.initial_balance, round(self.max_loss, 2))
 
     @property
     def target(self):
-        return round(self.bankroll, 2) + round(self.goal, 2)
+        return rules.goal_line(self.initial_balance, round(self.goal, 2))
 
     @property
     def share(self):
-        return round(self.stake / 6, 2)
+        return rules.corner_share(self.stake)
 
 
 @dataclass(frozen=True)
 class Stop:
     name: str
-    holds: object   # Figures -> the run goes on
     why: object     # Figures, "next" or "first" -> the sentence naming the stop
 
 
-STOPS = (
-    Stop("loss floor",
-         lambda f: f.balance >= f.floor + round(f.stake, 2),
-         lambda f, which: f"the {which} stake {amount(f.stake)} would take the balance "
-                          f"{amount(f.balance)} below the loss floor {amount(f.floor)}"),
-    Stop("goal",
-         lambda f: f.balance < f.target,
-         lambda f, which: f"the balance {amount(f.balance)} reached the goal "
-                          f"{amount(f.target)}"),
-    Stop("table limit",
-         lambda f: f.share <= f.corner_max,
-         lambda f, which: f"the per-corner share {amount(f.share)} of the {which} stake "
-                          f"{amount(f.stake)} is above the table's corner maximum "
-                          f"{amount(f.corner_max)}"),
-)
+# The sentence for each of the strategy's stop tests, by its name.
+WHY = {
+    "loss floor": lambda f, which: f"the {which} stake {amount(f.stake)} would take the balance "
+                                   f"{amount(f.balance)} below the loss floor {amount(f.floor)}",
+    "goal": lambda f, which: f"the balance {amount(f.balance)} reached the target balance "
+                             f"{amount(f.target)}",
+    "table limit": lambda f, which: f"the per-corner share {amount(f.share)} of the {which} "
+                                    f"stake {amount(f.stake)} is above the table's corner "
+                                    f"maximum {amount(f.corner_max)}",
+}
 
 
 def first_stop(figures):
     """The first test that fails, as the run's loop asks them, or None."""
-    return next((stop for stop in STOPS if not stop.holds(figures)), None)
+    index = rules.first_stop(figures.balance, figures.initial_balance, round(figures.goal, 2),
+                             round(figures.max_loss, 2), figures.stake, figures.corner_max)
+    if index is None:
+        return None
+    name = rules.STOPS[index]
+    return Stop(name, WHY[name])

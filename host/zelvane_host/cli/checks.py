@@ -5,9 +5,10 @@ did not set."""
 import os
 from dataclasses import dataclass
 
-from ..analysis import stops
+from ..analysis import first_spin, rules, stops
 from ..commands.live_summary import too_long
 from ..commands.play import run_forecast
+from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
 
@@ -34,7 +35,7 @@ def setting(args, dest):
 
 
 def corner_max(args):
-    return args.straight_max * 4
+    return args.straight_max * rules.CORNER_MULTIPLE
 
 
 def first_stake(args):
@@ -66,6 +67,36 @@ def cannot_start(args):
     stake = f"{corners}{default} × {setting(args, 'base_unit')}"
     return (f"the run cannot start: {stop.why(figures, 'first')} ({stake}; "
             f"{STOP_SOURCES[stop.name](args)})")
+
+
+def chips_text(parts):
+    """'4 × 100.00 + 2 × 25.00'"""
+    return " + ".join(f"{n} × {amount(chip)}" for chip, n in parts)
+
+
+# What the table says of the first chip it refuses, by the ledger's reason.
+REFUSED = {
+    OVER_MAXIMUM: lambda r, a: (f"the table refuses the {amount(r.chip)} chip that takes a "
+                                f"corner to {amount(r.holding)}, over the table's corner maximum "
+                                f"{amount(r.limit)} ({STOP_SOURCES['table limit'](a)})"),
+    NO_BALANCE: lambda r, a: (f"the table refuses the {amount(r.chip)} chip with only "
+                              f"{amount(r.limit)} of {setting(a, 'bankroll')} left"),
+    first_spin.UNDER_SMALLEST: lambda r, a: (f"the table's smallest chip is "
+                                             f"{amount(r.limit)}"),
+}
+
+
+def refused_first_chip(args):
+    """A first spin that the strategy would play but the table would not
+    take whole: its chips, laid as the table lays them."""
+    refused = first_spin.refused_chip(args.starting_corners, args.base_unit, args.bankroll,
+                                      corner_max(args))
+    if refused is None:
+        return None
+    spin = first_spin.first_spin(args.starting_corners, args.base_unit)
+    laid = f" ({chips_text(spin.chips)})" if spin.chips else ""
+    return (f"the run cannot start: its first spin would lay {amount(spin.share)} on each "
+            f"starting corner{laid}, and {REFUSED[refused.reason](refused, args)}")
 
 
 def long_run(args):
@@ -102,6 +133,7 @@ RULES = (
     Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
          and f"--data-dir {a.data_dir} is not a folder"),
     Rule(("play",), cannot_start),
+    Rule(("play",), refused_first_chip),
     Rule(("play",), long_run),
     Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")

@@ -12,7 +12,7 @@ from ..commands import advise, best_unit, estimate, install, odds, play, reconci
 from ..utils import modules
 from . import checks
 from .options import Store, add_options, settings_of
-from .status import ExitStatus
+from .status import ExitStatus, epilog
 
 PROG = "zelvane"
 
@@ -24,13 +24,26 @@ class Parser(argparse.ArgumentParser):
         self.register("action", "store", Store)
 
     def error(self, message):
-        # As argparse's own, with the status by its name.
-        self.print_usage(sys.stderr)
-        self.exit(ExitStatus.BAD_SETTINGS, f"{self.prog}: error: {message}\n")
+        # The one line that matters between a short usage and where the
+        # whole of it is: a usage block of every option would bury it.
+        self.exit(ExitStatus.BAD_SETTINGS, f"usage: {self.short_usage()}\n"
+                                           f"{self.prog}: error: {message}\n"
+                                           f"see {self.prog} --help\n")
+
+    def short_usage(self):
+        """'zelvane install [options] DIR'"""
+        positionals = [action.metavar or action.dest for action in self._actions
+                       if not action.option_strings]
+        return " ".join([self.prog, "[options]", *positionals])
 
 
 def traced(all_traced):
     return ExitStatus.OK if all_traced else ExitStatus.FAILED
+
+
+def books_agree(result):
+    """A run whose two books disagree is never a success."""
+    return ExitStatus.BOOKS_DISAGREE if result.disagree else ExitStatus.OK
 
 
 @dataclass(frozen=True)
@@ -48,7 +61,7 @@ class Command:
 COMMANDS = (
     Command("play", "play one live run on the simulated table",
             "Play one whole live run of the strategy on the simulated table and show its "
-            "summary.", play.PlaySettings, play.run),
+            "summary.", play.PlaySettings, play.run, status=books_agree),
     Command("estimate", "the live strategy's chances, then the host's estimate",
             "The live strategy's chances of its goal, loss floor and table limit, its mean "
             "result and how long a run lasts; then the host's estimate from 1000 simulated "
@@ -83,11 +96,14 @@ BY_NAME = {command.name: command for command in COMMANDS}
 def build_parser():
     """The top-level parser; `parser.commands` maps each name to its own parser."""
     parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
-                                           "European single-zero table.")
+                                           "European single-zero table.",
+                    epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     parser.commands = {}
     for command in COMMANDS:
-        own = sub.add_parser(command.name, help=command.help, description=command.description)
+        own = sub.add_parser(command.name, help=command.help, description=command.description,
+                             epilog=epilog(),
+                             formatter_class=argparse.RawDescriptionHelpFormatter)
         add_options(own, command.settings, command.options, command.models_live)
         parser.commands[command.name] = own
     return parser
@@ -104,12 +120,21 @@ def main(argv=None, out=None):
     out = out or sys.stdout
     try:
         return _main(argv, out)
-    except BrokenPipeError:
-        # The reader has gone (`play | head -1`): end as quietly as a tool
-        # that the pipe's signal ends, and keep the interpreter from
-        # complaining when it flushes what is left at exit.
+    except BrokenPipeError as error:
+        # The reader has gone (`play | head -1`): end as a tool that the
+        # pipe's signal ends, saying only what was left half done (a run's
+        # partial files), and keep the interpreter from complaining when it
+        # flushes what is left at exit.
         _silence_stdout()
+        command = f" {argv_command(argv)}" if argv_command(argv) else ""
+        for note in getattr(error, "__notes__", ()):
+            print(f"{PROG}{command}: {note}", file=sys.stderr)
         return ExitStatus.CLOSED_PIPE
+
+
+def argv_command(argv):
+    """The subcommand named on the command line, or None."""
+    return next((a for a in (sys.argv[1:] if argv is None else argv) if a in BY_NAME), None)
 
 
 def _main(argv, out):

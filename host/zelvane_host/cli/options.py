@@ -7,6 +7,7 @@ import dataclasses
 import os
 from dataclasses import dataclass, field
 
+from ..analysis import rules
 from ..analysis.forecast import LONG_RUN_HOURS
 from ..commands.advise import CRITERIA
 from . import argument_types as t
@@ -32,16 +33,21 @@ OPTIONS = {
                    "(default {default})", dict(type=t.whole(0))),
     "bankroll": Option(("--bankroll",), "starting balance (default {default})",
                        dict(type=t.money)),
-    "goal": Option(("--goal",), "profit at which the run stops (default {default})",
+    "goal": Option(("--goal",), "profit at which the run stops: it ends at the target "
+                   "balance, the bankroll plus the goal (default {default})",
                    dict(type=t.money)),
     "max_loss": Option(("--max-loss",), "loss at which the run stops, at most the bankroll "
                        "(default {default})", dict(type=t.money)),
     "base_unit": Option(("--base-unit",), "base unit, at most the bankroll (default {default})",
                         dict(type=t.money)),
     "starting_corners": Option(("--starting-corners",), "corners bet at the starting level, "
-                               "1 to 3 (default {default})", dict(type=t.whole(1, 3)), live=True),
-    "coverage": Option(("--coverage",), "numbers covered at the end: 26, 28 or 30 "
-                       "(default {default})", dict(type=int, choices=(26, 28, 30)), live=True),
+                               f"{rules.STARTING_COUNTS[0]} to {rules.STARTING_COUNTS[-1]} "
+                               "(default {default})",
+                               dict(type=t.whole(rules.STARTING_COUNTS[0],
+                                                 rules.STARTING_COUNTS[-1])), live=True),
+    "coverage": Option(("--coverage",), "numbers covered at the end: "
+                       f"{rules.listed(rules.COVERAGES)} (default {{default}})",
+                       dict(type=int, choices=rules.COVERAGES), live=True),
     "casino": Option(("--casino",), "casino name (default {default})", dict(type=t.label)),
     "table": Option(("--table",), "table name (default {default})", dict(type=t.label)),
     "currency": Option(("--currency",), "account currency (default {default})",

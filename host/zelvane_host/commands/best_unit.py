@@ -225,7 +225,7 @@ def plot(args, units, exact, estimates, live, path):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     figure.savefig(path)
     pyplot.close(figure)
-    return path
+    return path if os.path.splitext(path)[1][1:] else path + ".png"  # as savefig names it
 
 
 def run(settings: BestUnitSettings, out):

@@ -6,6 +6,7 @@ as they were (content and permission bits, never through a link) and the
 command fails naming what is missing."""
 import contextlib
 import errno
+import functools
 import io
 import os
 import stat
@@ -13,6 +14,7 @@ import sys
 import tempfile
 from dataclasses import dataclass
 
+from ..analysis import rules
 from ..utils import modules
 
 PAGE_FILES = ("index.html", "scripts.js")
@@ -28,15 +30,17 @@ class Block:
     joins: bool       # the anchor line's line feed is the block's first character
 
 
-BLOCKS = (
-    Block("the menu entry", "index.html", "code1",
-          '<option value="Amberline">Amberline</option> ', 0, True),
-    Block("the settings", "index.html", "code2",
-          " " * 40 + '<input type="number" id="trailNumber_center_input" '
-          'name="trailNumber_center" placeholder="Your trail number" min="1" max="36">', 1, False),
-    Block("the toggle call", "scripts.js", "code3", "toggleTilesOptions();", 0, True),
-    Block("the toggle function", "scripts.js", "code4", 'trailNumberInput.value = "";', 3, False),
-)
+@functools.cache
+def blocks():
+    """The installer's four blocks in its order; each anchor is the
+    installer's own line for that block (rules.ANCHORS)."""
+    menu, settings, call, function = rules.ANCHORS
+    return (
+        Block("the menu entry", "index.html", "code1", menu, 0, True),
+        Block("the settings", "index.html", "code2", settings, 1, False),
+        Block("the toggle call", "scripts.js", "code3", call, 0, True),
+        Block("the toggle function", "scripts.js", "code4", function, 3, False),
+    )
 
 
 class InstallFailed(Exception):
@@ -197,7 +201,7 @@ def read_text(path):
 def missing_blocks(directory, codes):
     """(block, why) for each block not where it belongs."""
     texts, missing = {}, []
-    for block in BLOCKS:
+    for block in blocks():
         if block.file not in texts:
             try:
                 texts[block.file] = read_text(os.path.join(directory, block.file))
@@ -239,7 +243,7 @@ def install(directory):
         raise InstallFailed(problems + [NOTHING_INSTALLED])
     try:
         installer, printed = run_installer(directory)
-        codes = {block.code: getattr(installer, block.code) for block in BLOCKS}
+        codes = {block.code: getattr(installer, block.code) for block in blocks()}
         missing = missing_blocks(directory, codes)
     except BaseException as error:
         # The user is told where a copy that could not be put back went.
@@ -255,7 +259,7 @@ def install(directory):
         problems += kept or [NOTHING_INSTALLED]
         raise InstallFailed(problems)
     before = {os.path.basename(copy.path): as_read(copy.content) for copy in saved}
-    return [block.name for block in BLOCKS
+    return [block.name for block in blocks()
             if not stands(before[block.file], block, codes[block.code])]
 
 

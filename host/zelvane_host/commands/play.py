@@ -6,8 +6,9 @@ import random
 from dataclasses import dataclass
 from decimal import Decimal
 
-from ..analysis.differences import Difference, by_cause, reconcile
+from ..analysis import books, rules
 from ..analysis.forecast import forecast
+from ..analysis.levels import most_positions
 from ..analysis.live_figures import Choice
 from ..analysis.stops import Figures, first_stop
 from ..services.clock import RealClock, VirtualClock, as_time_module
@@ -19,7 +20,7 @@ from ..table.ledger import Refusal
 from ..table.money import to_money
 from ..table.table import TableSettings
 from ..utils import modules
-from ..utils.progress import Progress
+from ..utils.progress import BalanceBar
 from ..utils.wording import amount, count
 from .live_summary import forecast_words, seconds_per_spin
 
@@ -66,18 +67,32 @@ class PlayResult:
     stop: str                   # the sentence naming the test that ended the run, or None
     spins: int
     time: str                   # the run's time at the table as the strategy records it
+    bankroll: float
     strategy_balance: float     # the strategy's final balance, None without a record
     table_balance: Decimal
     difference: Decimal         # table less strategy, None without a record
     rounds: int
-    refusals: tuple[Refusal, ...]
-    differences: tuple[Difference, ...]
+    refused: int                # chips (and repeat or double presses) the table refused
+    first_refusal: Refusal      # or None
+    causes: dict                # cause -> (spins, amount) of the books' differences
+    traced: Decimal             # the sum of those differences
     record: str                 # the files written
     balances: str
     transcript: str
     mail: Delivery
     plot: str
     virtual_seconds: float
+
+    @property
+    def disagree(self):
+        """The two books end on different balances."""
+        return bool(self.difference)
+
+    def table_first(self):
+        """The table's figures, then the strategy's, for a run whose books disagree."""
+        return books.table_first(self.bankroll, self.table_balance, self.outcome,
+                                 self.strategy_balance, self.refused,
+                                 books.main_cause(self.causes))
 
 
 def settings_text(settings):
@@ -115,10 +130,11 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
                           run_settings={name: getattr(settings, name) for name in RUN_SETTINGS})
     transcript_path = os.path.join(session.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
-    progress = Progress("spins") if settings.quiet and progress_bar else None
+    floor, target = settings.bankroll - settings.max_loss, settings.bankroll + settings.goal
+    progress = BalanceBar(floor, target) if settings.quiet and progress_bar else None
     first_stake = round(settings.starting_corners * settings.base_unit, 2)
     transcript = Transcript(transcript_path, session, out, settings.starting_corners,
-                            first_stake, echo=settings.echo,
+                            first_stake, settings.coverage, echo=settings.echo,
                             spin_lines=not settings.quiet and not settings.echo,
                             progress=progress)
     session.plot_notes = lambda: plot_notes(session, transcript, settings)
@@ -137,6 +153,10 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
                                      settings.max_loss,
                                      [settings.starting_corners, settings.coverage], settings.to,
                                      FROM_VERSION, not settings.no_graph)
+    except (BrokenPipeError, KeyboardInterrupt) as stop:
+        # The run was not played out: say how far it came and what it left.
+        stop.add_note(abandoned(session, transcript, stop))
+        raise
     finally:
         zelvane.time = real_time
         if progress:
@@ -157,6 +177,24 @@ def stop_sentence(session, transcript, settings, balance):
     return stop.why(figures, "next") if stop else None
 
 
+# Why a run was left, by what ended it.
+ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted"}
+
+
+def abandoned(session, transcript, stop):
+    """'the run ... was abandoned after 12 spins (interrupted); its partial
+    files: the transcript ...'"""
+    why = next(text for kind, text in ABANDONED.items() if isinstance(stop, kind))
+    files = [f"the transcript {transcript.path}"]
+    if session.records.saved_records:
+        files.append(f"its record in {session.records.records_path} and "
+                     f"{session.records.balances_path}")
+    files += [f"the e-mail {d.where}" for d in session.deliveries if d.how == "outbox"]
+    files += [f"the plot {g.written}" for g in session.graphs if g.written]
+    return (f"the run {session.run_id} was abandoned after {count(transcript.spins, 'spin')} "
+            f"({why}); its partial files: {'; '.join(files)}")
+
+
 def outcome_text(outcome, spins, stop, time=None):
     """'Lost after 81 spins (0:34:10 at the table); stopped: the next stake ...'"""
     text = f"{outcome} after {count(spins, 'spin')}"
@@ -167,33 +205,42 @@ def outcome_text(outcome, spins, stop, time=None):
 
 def plot_notes(session, transcript, settings):
     """What the balance graph shows beside the path: the run's seed,
-    settings and outcome, its goal and loss floor, its hits and levels."""
+    settings and outcome, its target balance and loss floor, its hits, the
+    positions each spin covered, and the table's balance where it is not
+    the strategy's."""
     record = session.records.last_record()
     outcome = None
+    trace = transcript.trace
     if record is not None:
         stop = stop_sentence(session, transcript, settings, record.final_balance)
         outcome = outcome_text(record.result, session.records.spins(), stop)
-    hits, levels, previous = [], [], to_money(settings.bankroll)
-    for n, spin in enumerate(transcript.spins, start=1):
-        if spin.balance - previous + spin.stake > 0:
-            hits.append((n, float(spin.balance)))
-        levels.append((n, spin.level))
-        previous = spin.balance
-    floor, goal = settings.bankroll - settings.max_loss, settings.bankroll + settings.goal
+        ledger = session.table.ledger
+        if books.disagree(ledger.balance, record.final_balance):
+            outcome = (books.table_first(settings.bankroll, ledger.balance, record.result,
+                                         record.final_balance, ledger.refused,
+                                         books.main_cause(trace.causes))
+                       + f"\nThe strategy's books: {outcome}")
+    # The lines as the run draws them from its rounded settings; the floor is
+    # the one the user set, which a stake may not reach into.
+    initial = round(settings.bankroll, 2)
+    floor = rules.floor_line(initial, round(settings.max_loss, 2))
+    target = rules.goal_line(initial, round(settings.goal, 2))
     return PlotNotes(
         title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}", outcome=outcome,
-        lines=[(goal, f"goal {amount(goal)}", "goal"),
+        lines=[(target, f"target balance {amount(target)}", "goal"),
                (settings.bankroll, f"bankroll {amount(settings.bankroll)}", "start"),
                (floor, f"loss floor {amount(floor)}", "floor")],
-        hits=hits, levels=levels)
+        hits=trace.hits.items, hit_count=len(trace.hits), positions=trace.positions.points(),
+        most_positions=most_positions(settings.coverage),
+        table=trace.table.points() if trace.differ else [])
 
 
 def summarise(session, transcript, clock, settings):
     records = session.records
     record = records.last_record()
     strategy_balance = record.final_balance if record else None
-    table_balance = session.table.ledger.balance
-    difference = (table_balance - to_money(strategy_balance)
+    ledger = session.table.ledger
+    difference = (ledger.balance - to_money(strategy_balance)
                   if strategy_balance is not None else None)
     return PlayResult(
         run=session.run_id,
@@ -201,12 +248,15 @@ def summarise(session, transcript, clock, settings):
         stop=stop_sentence(session, transcript, settings, strategy_balance),
         spins=records.spins(),
         time=record.total_time if record else None,
+        bankroll=settings.bankroll,
         strategy_balance=strategy_balance,
-        table_balance=table_balance,
+        table_balance=ledger.balance,
         difference=difference,
-        rounds=len(session.table.ledger.rounds),
-        refusals=tuple(session.table.ledger.refusals),
-        differences=tuple(reconcile(transcript.spins, settings.bankroll, settings.coverage)),
+        rounds=ledger.settled,
+        refused=ledger.refused,
+        first_refusal=ledger.first_refusal,
+        causes=dict(transcript.trace.causes),
+        traced=transcript.trace.traced,
         record=records.records_path,
         balances=records.balances_path,
         transcript=transcript.path,
@@ -226,22 +276,27 @@ def shown(value):
 
 
 def print_summary(s, out):
+    played = outcome_text(s.outcome, s.spins, s.stop, s.time)
+    if s.disagree:
+        # The table's balance is the money there is: it comes first.
+        head = [f"Outcome: {s.table_first()}", f"The strategy's books: {played}"]
+    else:
+        head = [f"Outcome: {played}"]
     lines = [
         "",
-        f"Outcome: {outcome_text(s.outcome, s.spins, s.stop, s.time)}",
+        *head,
         f"Final balance, strategy's bookkeeping: {shown(s.strategy_balance)}",
         f"Final balance, table ledger:           {shown(s.table_balance)}",
         f"Difference (table - strategy):         {shown(s.difference)}",
     ]
-    explained = sum((d.amount for d in s.differences), Decimal(0))
-    if s.difference is not None and explained != s.difference:
+    if s.difference is not None and s.traced != s.difference:
         lines.append(f"  of which not traced to a spin:        "
-                     f"{amount(s.difference - explained)}")
-    for cause, (spins, total) in by_cause(s.differences).items():
+                     f"{amount(s.difference - s.traced)}")
+    for cause, (spins, total) in s.causes.items():
         lines.append(f"  {amount(total):>9} over {count(spins, 'spin')}: {cause}")
-    if s.refusals:
-        lines.append(f"Chips the table refused: {len(s.refusals):,} "
-                     f"(first: {s.refusals[0].action}, {s.refusals[0].reason})")
+    if s.refused:
+        lines.append(f"Chips the table refused: {s.refused:,} "
+                     f"(first: {s.first_refusal.action}, {s.first_refusal.reason})")
     mail = s.mail
     lines += [
         f"Run record:  {s.record} (run {s.run})",
@@ -263,4 +318,4 @@ def run_forecast(settings):
 
 
 def run(settings: PlaySettings, out):
-    play(settings, out, forecast=run_forecast(settings))
+    return play(settings, out, forecast=run_forecast(settings))

@@ -6,7 +6,7 @@ import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
 
-from ..analysis.differences import by_cause
+from ..analysis import rules
 from ..table.money import to_number
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
@@ -19,7 +19,7 @@ MONEY = (
     ("100", "60", "90", "0.1", "1"),
     ("1000", "800", "900", "2", "10"),
 )
-GRID = tuple(itertools.product((1, 2, 3), (26, 28, 30), MONEY))
+GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 
 
 @dataclass(frozen=True)
@@ -54,11 +54,10 @@ def sweep(runs, data_dir):
     with Progress("runs", runs) as progress:
         for n in range(runs):
             summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
-            traced = sum((d.amount for d in summary.differences), Decimal(0))
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
                             "spins": summary.spins, "difference": summary.difference,
-                            "untraced": summary.difference - traced,
-                            "causes": by_cause(summary.differences)})
+                            "untraced": summary.difference - summary.traced,
+                            "causes": summary.causes})
             progress.advance()
     return results
 
@@ -67,9 +66,9 @@ def report(results, out):
     outcomes, causes = {}, {}
     for r in results:
         outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
-        for cause, (spins, amount) in r["causes"].items():
+        for cause, (spins, differed) in r["causes"].items():
             runs, total_spins, total = causes.get(cause, (0, 0, Decimal(0)))
-            causes[cause] = (runs + 1, total_spins + spins, total + amount)
+            causes[cause] = (runs + 1, total_spins + spins, total + differed)
     agree = sum(1 for r in results if r["difference"] == 0)
     untraced = [r for r in results if r["untraced"] != 0]
     print(f"{count(len(results), 'run')}: "
@@ -82,8 +81,10 @@ def report(results, out):
     if untraced:
         for r in untraced:
             print(f"  untraced {amount(r['untraced'])}: {' '.join(r['settings'])}", file=out)
-    else:
+    elif causes:
         print("every difference is traced to its cause", file=out)
+    else:
+        print("no spin of any run differs between the two books", file=out)
     return not untraced
 
 

@@ -1,11 +1,18 @@
 """The live balance graph. It keeps the balance path the strategy hands it;
 `run()` writes it as a PNG and, when a display is there and the session
 allows it, shows it in a window until the user closes it. With the run's
-notes it also shows the goal and the loss floor, the hits, the level of
-each spin, and the seed, settings and outcome in its title."""
+notes it also shows the target balance and the loss floor, the hits, the
+positions covered at each spin, the table's balance wherever it is not the
+strategy's, and the seed, settings and outcome in its title. A long run is
+drawn thinned: its path through every bucket's extremes, its hit markers
+evenly sampled, its balance axis fitted to the path."""
+import itertools
 import os
 import sys
+import textwrap
 from dataclasses import dataclass, field
+
+from ..utils.thinning import Thinned
 
 # Line styles by what a level line stands for.
 LINE_STYLES = {
@@ -14,7 +21,15 @@ LINE_STYLES = {
     "floor": {"color": "#c62828", "linestyle": "--"},
 }
 PATH_COLOR = "#1f4e79"
+TABLE_COLOR = "#e65100"
 HIT_COLOR = "#2f7d32"
+LEVEL_COLOR = "#6a1b9a"
+PATH_BUCKETS = 2000     # a path is drawn through at most four points per bucket
+FEW_HITS = 200          # more hits than this get small, light markers
+TITLE_WIDTH = 110       # characters per title line at its size on a 10-inch figure
+# Lines (goal, floor) further from the path than this many times its own
+# span are left off the axis, so that the path is not flattened by them.
+LINE_REACH = 2.0
 
 
 def has_display():
@@ -28,8 +43,30 @@ class PlotNotes:
     title: str                                   # the run's seed and settings
     outcome: str = None                          # how it ended, once it has
     lines: list = field(default_factory=list)    # (balance, label, kind of LINE_STYLES)
-    hits: list = field(default_factory=list)     # (spin, balance after it)
-    levels: list = field(default_factory=list)   # (spin, level it was bet at)
+    hits: list = field(default_factory=list)     # (spin, balance after it), maybe a sample
+    hit_count: int = None                        # hits in all (None: as many as listed)
+    positions: list = field(default_factory=list)  # (spin, positions covered[, flag])
+    most_positions: int = None                   # the most a spin can cover
+    table: list = field(default_factory=list)    # (spin, table's balance, differs) or empty
+
+
+def fitted_range(values, lines):
+    """The balance axis: the path's own range, widened to the lines that lie
+    within LINE_REACH spans of it, with a margin."""
+    low, high = min(values), max(values)
+    span = max(high - low, abs(high) * 1e-6, 1.0)
+    reach = (low - LINE_REACH * span, high + LINE_REACH * span)
+    near = [v for v in lines if reach[0] <= v <= reach[1]]
+    low, high = min([low, *near]), max([high, *near])
+    margin = 0.06 * max(high - low, span)
+    return low - margin, high + margin
+
+
+def spin_axis(axes):
+    """Whole spins, with thousands separators: 250,000."""
+    from matplotlib import ticker
+    axes.xaxis.get_major_locator().set_params(integer=True)
+    axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, pos: f"{value:,.0f}"))
 
 
 def money_formatter():
@@ -62,8 +99,7 @@ class BalanceGraph:
         self.plot_path = plot_path
         self.show_window = show_window
         self.notes = notes or (lambda: None)
-        self.spins = [0]
-        self.balances = [start_balance]
+        self._spins, self._balances, self._length = [0], [start_balance], 1
         self.stake = 0
         self.updates = 0
         self.written = None
@@ -71,50 +107,103 @@ class BalanceGraph:
     def update(self, strategy, spins, balances, stake):
         if len(spins) != len(balances):
             raise ValueError("spins and balances must be of equal length")
+        # The strategy hands its whole lists at every spin, growing by one
+        # point each time: they are kept by reference with the length handed,
+        # not copied, so that a long run costs neither time nor memory here.
         self.strategy = strategy
-        self.spins = list(spins)
-        self.balances = list(balances)
+        self._spins, self._balances, self._length = spins, balances, len(spins)
         self.stake = stake
         self.updates += 1
 
+    @property
+    def spins(self):
+        return list(itertools.islice(self._spins, self._length))
+
+    @property
+    def balances(self):
+        return list(itertools.islice(self._balances, self._length))
+
+    def path(self):
+        """The balance path thinned for drawing: [(spin, balance, False), ...]."""
+        thinned = Thinned(PATH_BUCKETS)
+        for spin, balance in zip(itertools.islice(self._spins, self._length),
+                                 itertools.islice(self._balances, self._length)):
+            thinned.add(spin, float(balance))
+        return thinned.points()
+
     def _figure(self, pyplot):
         notes = self.notes()
-        with_levels = bool(notes and notes.levels)
-        if with_levels:
+        with_positions = bool(notes and notes.positions)
+        if with_positions:
             figure, (axes, level_axes) = pyplot.subplots(
-                2, 1, figsize=(10, 6), dpi=100, sharex=True,
+                2, 1, figsize=(10, 6.4), dpi=100, sharex=True,
                 gridspec_kw={"height_ratios": (3, 1)})
         else:
             figure, axes = pyplot.subplots(figsize=(10, 5), dpi=100)
-        axes.plot(self.spins, self.balances, color=PATH_COLOR, linewidth=1.4, label="balance")
+        path = self.path()
+        xs, ys = [p[0] for p in path], [p[1] for p in path]
+        axes.plot(xs, ys, color=PATH_COLOR, linewidth=1.2,
+                  label="balance, strategy's books" if notes and notes.table else "balance")
         if notes is None:
             axes.axhline(self.start_balance, **LINE_STYLES["start"], linewidth=0.8)
             axes.set_title(f"{self.title}: {self.strategy}")
         else:
-            for value, label, kind in notes.lines:
-                axes.axhline(value, **LINE_STYLES[kind], linewidth=1.0, label=label)
-            if notes.hits:
-                spins, balances = zip(*notes.hits)
-                axes.scatter(spins, balances, s=18, color=HIT_COLOR, zorder=3,
-                             label=f"hit ({len(notes.hits):,})")
-            axes.legend(loc="best", fontsize=8, framealpha=0.85)
-            title = notes.title if notes.outcome is None else f"{notes.title}\n{notes.outcome}"
-            axes.set_title(title, fontsize=9)
+            self._notes(axes, notes, ys)
         axes.yaxis.set_major_formatter(money_formatter())
         axes.set_ylabel("balance")
         axes.grid(True, alpha=0.3)
-        if with_levels:
-            spins, levels = zip(*notes.levels)
-            level_axes.step(spins, levels, where="mid", color="#6a1b9a", linewidth=1.0)
-            level_axes.set_ylabel("level")
-            level_axes.set_ylim(0.5, max(levels) + 0.5)
-            level_axes.yaxis.get_major_locator().set_params(integer=True)
-            level_axes.grid(True, alpha=0.3)
-            level_axes.set_xlabel("spin")
+        if with_positions:
+            self._positions(level_axes, notes)
         else:
             axes.set_xlabel("spin")
+            spin_axis(axes)
         figure.tight_layout()
         return figure
+
+    def _notes(self, axes, notes, ys):
+        table = notes.table
+        if table:
+            # Only where the two books part: elsewhere the line would hide
+            # under the strategy's.
+            shown = [flag or (i and table[i - 1][2]) or (i + 1 < len(table) and table[i + 1][2])
+                     for i, (_, _, flag) in enumerate(table)]
+            axes.plot([p[0] for p in table],
+                      [p[1] if keep else float("nan") for p, keep in zip(table, shown)],
+                      color=TABLE_COLOR, linewidth=1.2, linestyle="-",
+                      label="balance, table's ledger")
+        low, high = fitted_range(ys + [p[1] for p in table],
+                                 [value for value, _, _ in notes.lines])
+        for value, label, kind in notes.lines:
+            where = " (above)" if value > high else " (below)" if value < low else ""
+            axes.axhline(value, **LINE_STYLES[kind], linewidth=1.0, label=label + where)
+        axes.set_ylim(low, high)
+        if notes.hits:
+            count = notes.hit_count if notes.hit_count is not None else len(notes.hits)
+            spins, balances = zip(*notes.hits)
+            many = len(notes.hits) > FEW_HITS
+            label = f"hit ({count:,})"
+            if len(notes.hits) < count:
+                label = f"hit ({count:,}; {len(notes.hits):,} marked, evenly spread)"
+            # Many markers go small and under the path, so that it stays readable.
+            axes.scatter(spins, balances, s=6 if many else 18, color=HIT_COLOR,
+                         zorder=1.5 if many else 3, alpha=0.5 if many else 1.0, linewidths=0,
+                         label=label)
+        axes.legend(loc="best", fontsize=8, framealpha=0.85)
+        parts = [notes.title] + ([notes.outcome] if notes.outcome else [])
+        axes.set_title("\n".join(textwrap.fill(line, TITLE_WIDTH)
+                                 for part in parts for line in part.split("\n")), fontsize=9)
+
+    def _positions(self, axes, notes):
+        spins = [p[0] for p in notes.positions]
+        covered = [p[1] for p in notes.positions]
+        axes.step(spins, covered, where="mid", color=LEVEL_COLOR, linewidth=1.0)
+        top = notes.most_positions or max(covered)
+        axes.set_ylim(0.5, top + 0.5)
+        axes.set_yticks(range(1, top + 1, 1 if top <= 9 else 2))
+        axes.set_ylabel("positions\ncovered", fontsize=9)
+        axes.grid(True, alpha=0.3)
+        axes.set_xlabel("spin")
+        spin_axis(axes)
 
     def run(self):
         import matplotlib

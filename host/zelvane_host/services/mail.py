@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from email.message import EmailMessage
 from email.utils import formatdate, make_msgid
 
+from ..analysis import books
 from ..utils.wording import amount
 
 PASSWORD_VARIABLE = "ZELVANE_SMTP_PASSWORD"
@@ -42,19 +43,33 @@ def shown(value):
 
 
 def compose(casino, table, to_addr, result, currency, base_unit, initial_balance, balance,
-            goal, total_time, strategy, from_addr):
+            goal, total_time, strategy, from_addr, *, table_balance=None, refused=0):
+    """The report of the strategy's figures; with the table's balance and
+    refused chips beside them, and leading with the table's figures when the
+    two books disagree."""
     message = EmailMessage()
     message["From"] = from_addr
     message["To"] = to_addr
-    message["Subject"] = f"{strategy} on {casino} {table}: {result}"
+    differ = table_balance is not None and books.disagree(table_balance, balance)
+    if differ:
+        message["Subject"] = (f"{strategy} on {casino} {table}: the table's balance is "
+                              f"{amount(table_balance)}; the strategy's books say {result}")
+    else:
+        message["Subject"] = f"{strategy} on {casino} {table}: {result}"
     message["Date"] = formatdate(localtime=True)
     message["Message-ID"] = make_msgid(domain="zelvane.invalid")
-    rows = (("Casino", casino), ("Table", table), ("Strategy", strategy), ("Result", result),
+    rows = [("Casino", casino), ("Table", table), ("Strategy", strategy), ("Result", result),
             ("Currency", currency), ("Base unit", shown(base_unit)),
             ("Initial balance", shown(initial_balance)), ("Final balance", shown(balance)),
-            ("Goal", shown(goal)), ("Time played", total_time))
+            ("Goal", shown(goal)), ("Time played", total_time)]
+    if table_balance is not None:
+        rows += [("Table balance", shown(table_balance)), ("Chips refused", f"{refused:,}")]
     body = "\n".join(f"{name + ':':<17}{value}" for name, value in rows)
-    message.set_content(f"Your {strategy} session has ended.\n\n{body}\n")
+    lead = ""
+    if differ:
+        lead = books.table_first(initial_balance, table_balance, result, balance,
+                                 refused) + ".\n\n"
+    message.set_content(f"Your {strategy} session has ended.\n\n{lead}{body}\n")
     return message
 
 

@@ -1,24 +1,31 @@
 """The host's records in the data folder. Files only ever grow: each run
 appends, and nothing an earlier run wrote is rewritten.
 
-- records.csv: one row per run, the strategy's nine values between the run
-  id and the figures a user looks for beside them (seed, spins, max loss).
-  Those columns came later and stand at the end, so that a file begun
-  before them keeps its header and its rows line up under it.
+- records.csv: one row per run, the strategy's nine values as it hands
+  them, between the run id and the figures a user looks for beside them
+  (seed, spins, max loss, starting corners, coverage, the table's final
+  balance and the chips it refused). Those columns came later and stand at
+  the end, each new one after the last, so that a file begun before them
+  keeps its header and its rows line up under it. The stand-in's own
+  amounts are written in one style: two decimals, no separators.
 - balances.jsonl: one JSON object per run with named fields: run id, seed,
   settings, outcome, spins and the balance path. Files begun earlier hold
   two lines per run ({"run", "saved_at", "values"}: spin counts, then
   balances); `read_runs` reads both."""
 import csv
 import io
+import itertools
 import json
 import os
 from collections import namedtuple
 from datetime import datetime
 
+from ..table.money import to_money, to_number
+
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
-ADDED_FIELDS = ("seed", "spins", "max_loss")
+ADDED_FIELDS = ("seed", "spins", "max_loss", "starting_corners", "coverage", "table_balance",
+                "refused_chips")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
 # A run's record as the strategy hands it, read by its fields' names.
 Record = namedtuple("Record", RECORD_FIELDS)
@@ -34,20 +41,36 @@ def _lock(fd):
         fcntl.flock(fd, fcntl.LOCK_EX)
 
 
-def _append(path, text, header=""):
-    # One write per call, in append mode and under the file's lock: runs
-    # writing at once never mix their lines, and only the first writes the
-    # header of an empty file. An interrupted run can cut its own last line
-    # short but never touches what is already there.
+def _append(path, chunks, header=""):
+    # In append mode and under the file's lock: runs writing at once never
+    # mix their lines, and only the first writes the header of an empty
+    # file. The text comes in chunks, so that a long run's balance path is
+    # never held whole as one string. An interrupted run can cut its own
+    # last line short but never touches what is already there.
     fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
     try:
         _lock(fd)
-        data = ((header if os.fstat(fd).st_size == 0 else "") + text).encode("utf-8")
-        while data:
-            data = data[os.write(fd, data):]
+        if header and os.fstat(fd).st_size == 0:
+            _write(fd, header)
+        pending = []
+        for chunk in chunks:
+            pending.append(chunk)
+            if len(pending) >= CHUNKS_PER_WRITE:
+                _write(fd, "".join(pending))
+                pending = []
+        _write(fd, "".join(pending))
         os.fsync(fd)
     finally:
         os.close(fd)  # which also lets go of the lock
+
+
+CHUNKS_PER_WRITE = 4096
+
+
+def _write(fd, text):
+    data = memoryview(text.encode("utf-8"))
+    while data:
+        data = data[os.write(fd, data):]
 
 
 def _csv_row(values):
@@ -56,15 +79,23 @@ def _csv_row(values):
     return out.getvalue()
 
 
+def csv_money(value):
+    """The stand-in's amounts in records.csv: 250.00; none: empty."""
+    return "" if value is None else f"{to_money(value):.2f}"
+
+
 class Records:
     """`settings`: the run's settings as the user gave them (a dict), kept
-    with its balances; `max_loss` among them fills that column."""
+    with its balances; `max_loss`, `starting_corners` and `coverage` among
+    them fill those columns. `table`: () -> (the table's balance, the chips
+    it refused), asked when the record is saved; None leaves them empty."""
 
-    def __init__(self, folder, run_id, seed=None, settings=None):
+    def __init__(self, folder, run_id, seed=None, settings=None, table=None):
         self.folder = folder
         self.run_id = run_id
         self.seed = seed
         self.settings = dict(settings or {})
+        self.table = table
         os.makedirs(folder, exist_ok=True)
         self.balances_path = os.path.join(folder, "balances.jsonl")
         self.records_path = os.path.join(folder, "records.csv")
@@ -72,9 +103,10 @@ class Records:
         self.saved_records = []
 
     def save_balance(self, values):
-        # The run hands its spin counts, then its balances; they are written
-        # with its record, as one line.
-        self.saved_balances.append(list(values))
+        # The run hands its spin counts, then its balances, at its end; they
+        # are written with its record, as one line. Kept as handed, not
+        # copied: the strategy changes them no more.
+        self.saved_balances.append(values)
 
     def last_record(self):
         """The run's record, or None before the strategy saved one."""
@@ -89,18 +121,25 @@ class Records:
         if len(record) != len(RECORD_FIELDS):
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
-        _append(self.balances_path, json.dumps(self._balances_line(record)) + "\n")
-        _append(self.records_path, _csv_row([self.run_id] + record + [
-            self.seed, self.spins(), self.settings.get("max_loss")]), header=_csv_row(COLUMNS))
+        table_balance, refused = self.table() if self.table else (None, None)
+        line = self._balances_line(record, table_balance, refused)
+        _append(self.balances_path, itertools.chain(json.JSONEncoder().iterencode(line), "\n"))
+        settings = self.settings
+        _append(self.records_path, [_csv_row([self.run_id] + record + [
+            self.seed, self.spins(), csv_money(settings.get("max_loss")),
+            settings.get("starting_corners"), settings.get("coverage"), csv_money(table_balance),
+            refused])], header=_csv_row(COLUMNS))
 
-    def _balances_line(self, record):
+    def _balances_line(self, record, table_balance, refused):
         lists = self.saved_balances
         path = ({"spins": lists[0], "balances": lists[1]} if len(lists) == 2
                 else {"lists": lists})
         return {"run": self.run_id, "saved_at": datetime.now().isoformat(timespec="seconds"),
                 "seed": self.seed, "settings": self.settings,
                 "outcome": Record._make(record).result, "spins": self.spins(),
-                "final_balance": Record._make(record).final_balance, "path": path}
+                "final_balance": Record._make(record).final_balance,
+                "table_balance": None if table_balance is None else to_number(table_balance),
+                "refused_chips": refused, "path": path}
 
 
 def read_records(path):
@@ -119,14 +158,14 @@ def read_runs(path):
         for line in f:
             item = json.loads(line)
             if "path" in item:
-                runs.append(item)
+                runs.append({"table_balance": None, "refused_chips": None, **item})
                 continue
             run = older.get(item["run"])
             if run is None:
                 run = older[item["run"]] = {
                     "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
                     "settings": None, "outcome": None, "spins": None, "final_balance": None,
-                    "path": {}}
+                    "table_balance": None, "refused_chips": None, "path": {}}
                 runs.append(run)
             key = "balances" if "spins" in run["path"] else "spins"
             run["path"][key] = item["values"]

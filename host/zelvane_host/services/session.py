@@ -1,6 +1,7 @@
 """The host seen by the strategy: one open table with its services. The
 `Merovan` and `Live_Graph` modules hand every call to the session open at
 the time (`with HostSession(...) as session:`)."""
+import json
 import os
 from dataclasses import dataclass, field
 from datetime import datetime
@@ -11,6 +12,8 @@ from .graph import BalanceGraph
 from .mail import SmtpSettings, compose, deliver
 from .records import Records
 from ..table.table import Table, TableSettings
+
+MARKER_MODE = 0o644
 
 # The sessions open now, the innermost last: the host's modules hand the
 # strategy's calls to it, from whichever thread they come.
@@ -34,7 +37,9 @@ def _free_run_id(data_dir, stem):
     """The first of stem, stem-2, ... that no run has used, reserved by
     creating its marker in runs/ exclusively: runs started at once, in one
     process or several, never share an id. Runs from before the markers
-    are known by their plot or transcript."""
+    are known by their plot or transcript. A marker is a plain file (mode
+    0644) of one line: the run's id, when it started and which process
+    started it."""
     runs = os.path.join(data_dir, "runs")
     os.makedirs(runs, exist_ok=True)
     for n in range(1, 1000):
@@ -44,9 +49,18 @@ def _free_run_id(data_dir, stem):
         if any(os.path.exists(path) for path in earlier):
             continue
         try:
-            os.close(os.open(os.path.join(runs, run_id), os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+            fd = os.open(os.path.join(runs, run_id), os.O_CREAT | os.O_EXCL | os.O_WRONLY,
+                         MARKER_MODE)
         except FileExistsError:
             continue
+        try:
+            if hasattr(os, "fchmod"):
+                os.fchmod(fd, MARKER_MODE)  # whatever the umask
+            os.write(fd, json.dumps({"run": run_id,
+                                     "started": datetime.now().isoformat(timespec="seconds"),
+                                     "pid": os.getpid()}).encode() + b"\n")
+        finally:
+            os.close(fd)
         return run_id
     raise FileExistsError(f"no free run name for {stem} in {data_dir}")
 
@@ -70,8 +84,10 @@ class HostSession:
         stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
         self.run_id = _free_run_id(self.data_dir, stem)
         self.table = Table(self.settings, self.clock, self._settled)
+        ledger = self.table.ledger
         self.records = Records(self.data_dir, self.run_id, seed=self.settings.seed,
-                               settings=self.run_settings)
+                               settings=self.run_settings,
+                               table=lambda: (ledger.balance, ledger.refused))
         self.graphs = []
         self.deliveries = []
         self.muted = False
@@ -180,8 +196,10 @@ class HostSession:
 
     def send_email(self, casino, table, to_addr, result, currency, base_unit, initial_balance,
                    balance, goal, total_time, strategy, *, from_addr):
+        ledger = self.table.ledger
         message = compose(casino, table, to_addr, result, currency, base_unit, initial_balance,
-                          balance, goal, total_time, strategy, from_addr)
+                          balance, goal, total_time, strategy, from_addr,
+                          table_balance=ledger.balance, refused=ledger.refused)
         delivery = deliver(message, self.smtp, self.outbox, self.run_id)
         self.deliveries.append(delivery)
         return None

@@ -1,9 +1,12 @@
-"""The strategy's own output during a run: kept whole in a transcript file,
-and read as it comes so that each settled spin can be shown as one line."""
+"""The strategy's own output during a run: written to a transcript file as
+it comes, and read line by line so that each settled spin can be shown as
+one line and added to the run's trace. Nothing of a spin is kept here once
+it is told: a long run's memory does not grow with its spins."""
 import io
 
-from ..table.money import to_money
 from ..analysis.differences import Spin
+from ..analysis.trace import RunTrace
+from ..table.money import to_money
 from ..utils.wording import amount
 
 BALANCE = "Balance after result check is "
@@ -12,7 +15,7 @@ LEVEL = "The next level is "
 
 
 class Transcript(io.TextIOBase):
-    def __init__(self, path, session, out, level, stake, echo=False, spin_lines=True,
+    def __init__(self, path, session, out, level, stake, coverage, echo=False, spin_lines=True,
                  progress=None):
         self.path = path
         self.session = session
@@ -24,11 +27,16 @@ class Transcript(io.TextIOBase):
         self.balance = None
         self.stake = to_money(stake)  # the stake of the spin under way
         self.announced = self.stake
-        self.spins = []
+        self.trace = RunTrace(session.settings.balance, coverage)
         self._file = open(path, "a", encoding="utf-8")
         self._pending = ""
         self._seen_rounds = 0
         self._seen_refusals = 0
+
+    @property
+    def spins(self):
+        """Spins settled so far."""
+        return self.trace.spins
 
     def writable(self):
         return True
@@ -63,16 +71,15 @@ class Transcript(io.TextIOBase):
 
     def _spin_settled(self, level):
         ledger = self.session.table.ledger
-        rounds = ledger.rounds[self._seen_rounds:]
-        refusals = ledger.refusals[self._seen_refusals:]
-        self._seen_rounds, self._seen_refusals = len(ledger.rounds), len(ledger.refusals)
+        rounds, refusals = ledger.since(self._seen_rounds, self._seen_refusals)
+        self._seen_rounds, self._seen_refusals = ledger.settled, ledger.refused
         spin = Spin(rounds, self.balance, self.stake, self.level, refusals)
-        self.spins.append(spin)
+        self.trace.add(spin, ledger.balance)
         self.level, self.stake = level, self.announced
         if self.progress:
-            self.progress.advance(1, f"balance {amount(self.balance)}")
+            self.progress.advance(1, self.balance)
         if self.spin_lines:
-            self.out.write(self._spin_line(len(self.spins), spin, level) + "\n")
+            self.out.write(self._spin_line(self.spins, spin, level) + "\n")
             self.out.flush()
 
     def _spin_line(self, n, spin, after):

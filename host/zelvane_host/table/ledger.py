@@ -3,12 +3,23 @@
 Chips leave the account when they are laid and come back with their
 winnings when the spin settles; a chip the table refuses (over the table
 maximum, more than the account holds, betting closed) is never laid and is
-noted with its reason.
+noted with its reason. Of the settled rounds and the refusals only the
+latest are kept, beside their counts, so that a long run's memory does not
+grow with its spins.
 """
+import itertools
+from collections import deque
 from dataclasses import dataclass, field
 from decimal import Decimal
 
 from .layout import PAYOUT_TO_ONE
+
+# How many of the latest rounds and refusals are kept: more than one spin makes.
+RECENT = 256
+
+# Why the table refuses a chip.
+OVER_MAXIMUM = "over the table maximum"
+NO_BALANCE = "not enough balance"
 
 
 @dataclass
@@ -39,8 +50,11 @@ class Ledger:
     # position -> amount; a position is ("corner"|"split", frozenset of numbers)
     layout: dict = field(default_factory=dict)
     last_layout: dict = field(default_factory=dict)
-    rounds: list = field(default_factory=list)
-    refusals: list = field(default_factory=list)
+    rounds: deque = field(default_factory=lambda: deque(maxlen=RECENT))
+    refusals: deque = field(default_factory=lambda: deque(maxlen=RECENT))
+    settled: int = 0            # rounds settled since the table opened
+    refused: int = 0            # chips (or repeat and double presses) refused
+    first_refusal: "Refusal" = None
 
     def staked(self):
         return sum(self.layout.values(), Decimal(0))
@@ -50,28 +64,36 @@ class Ledger:
         whether it was laid."""
         reason = None
         if self.layout.get(position, 0) + amount > limit:
-            reason = "over the table maximum"
+            reason = OVER_MAXIMUM
         elif amount > self.balance:
-            reason = "not enough balance"
+            reason = NO_BALANCE
         if reason:
-            self.refusals.append(Refusal(action, position, amount, reason))
+            self.refuse(action, position, amount, reason)
             return False
         self.layout[position] = self.layout.get(position, Decimal(0)) + amount
         self.balance -= amount
         return True
 
     def refuse(self, action, position, amount, reason):
-        self.refusals.append(Refusal(action, position, amount, reason))
+        refusal = Refusal(action, position, amount, reason)
+        self.refusals.append(refusal)
+        self.refused += 1
+        if self.first_refusal is None:
+            self.first_refusal = refusal
+
+    def since(self, settled, refused):
+        """The rounds and refusals that came after the counts given."""
+        return _latest(self.rounds, self.settled - settled), _latest(self.refusals,
+                                                                      self.refused - refused)
 
     def lay_all(self, bets, limits, action):
         """Lays a whole set of bets or none of them (the table's repeat and
         double controls act on the layout as one)."""
         total = sum(bets.values(), Decimal(0))
         over = [p for p, a in bets.items() if self.layout.get(p, 0) + a > limits[p[0]]]
-        reason = ("over the table maximum" if over
-                  else "not enough balance" if total > self.balance else None)
+        reason = OVER_MAXIMUM if over else NO_BALANCE if total > self.balance else None
         if reason:
-            self.refusals.append(Refusal(action, tuple(sorted(bets, key=_order)), total, reason))
+            self.refuse(action, tuple(sorted(bets, key=_order)), total, reason)
             return False
         for position, amount in bets.items():
             self.layout[position] = self.layout.get(position, Decimal(0)) + amount
@@ -88,6 +110,7 @@ class Ledger:
         self.balance += returned
         record = Round(number, staked, returned, dict(self.layout), self.balance)
         self.rounds.append(record)
+        self.settled += 1
         if self.layout:
             self.last_layout = dict(self.layout)
         self.layout = {}
@@ -97,3 +120,7 @@ class Ledger:
 def _order(position):
     kind, numbers = position
     return kind, sorted(numbers)
+
+
+def _latest(entries, n):
+    return list(itertools.islice(entries, max(0, len(entries) - n), None)) if n > 0 else []

@@ -7,6 +7,7 @@ window moves on whenever the caller sleeps, and the host calls that wait for
 the table (`can_I_bet`, `bet_time_closed`) sleep on that clock.
 """
 import random
+from collections import deque
 from dataclasses import dataclass
 from decimal import Decimal
 
@@ -14,6 +15,9 @@ from . import chips
 from . import layout
 from .ledger import Ledger
 from .money import to_money, to_number
+
+# Results the table can still tell (`result(i)`) after many spins.
+KEPT_RESULTS = 1000
 
 
 @dataclass(frozen=True)
@@ -40,7 +44,10 @@ class Table:
         self.clock = clock
         self.on_settle = on_settle
         self.wheel = random.Random(f"wheel:{settings.seed}")
-        self.history = [self._draw() for _ in range(settings.shown_results)]
+        # Newest first, and only the latest KEPT_RESULTS: a long run's table
+        # does not grow with its spins.
+        self.history = deque((self._draw() for _ in range(settings.shown_results)),
+                             maxlen=max(KEPT_RESULTS, settings.shown_results))
         self.ledger = Ledger(to_money(settings.balance))
         self.selected_chip = None
         self.maxima = tuple(to_money(settings.straight_max) * m for m in layout.MAX_BET_MULTIPLES)
@@ -61,7 +68,7 @@ class Table:
         while self.clock.time() >= self.lands_at:
             landed = self.lands_at
             number = self._draw()
-            self.history.insert(0, number)
+            self.history.appendleft(number)
             record = self.ledger.settle(number)
             if self.on_settle:
                 self.on_settle(record)

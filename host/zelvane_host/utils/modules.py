@@ -40,15 +40,21 @@ def build_dir():
     return None
 
 
-def prepare_path():
-    for path in (p for p in (build_dir(), HOST_DIR) if p):
+# Modules that import none of the host's: only the build folder is put first
+# for them, so that loading them leaves the host's modules where they were.
+NO_HOST = ("zelvane_odds",)
+
+
+def prepare_path(with_host=True):
+    folders = (build_dir(), HOST_DIR) if with_host else (build_dir(),)
+    for path in (p for p in folders if p):
         while path in sys.path:
             sys.path.remove(path)
         sys.path.insert(0, path)
 
 
 def load(name, entry_points=()):
-    prepare_path()
+    prepare_path(with_host=name not in NO_HOST)
     try:
         module = importlib.import_module(name)
     except ImportError as error:

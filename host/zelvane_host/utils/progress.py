@@ -4,6 +4,8 @@ how long it is likely to take, timed on its first steps."""
 import sys
 import time
 
+from .wording import amount
+
 # A job is timed for this long (or until it is done) before its length is told.
 SAMPLE_SECONDS = 1.0
 LONG = 60  # seconds; a job that looks longer says so before it goes on
@@ -104,3 +106,50 @@ class Progress:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class BalanceBar:
+    """A live run's bar on standard error, drawn only on a terminal: where
+    the balance stands between the loss floor and the target balance (the
+    run ends at one or the other, or at the table limit), with its spins."""
+
+    def __init__(self, floor, target, stream=None, width=30, clock=time.monotonic):
+        self.floor = floor
+        self.target = target
+        self.stream = stream or sys.stderr
+        self.width = width
+        self.clock = clock
+        self.done = 0
+        self.balance = None
+        self.live = hasattr(self.stream, "isatty") and self.stream.isatty()
+        self._drawn_at = float("-inf")
+
+    def advance(self, steps=1, balance=None):
+        self.done += steps
+        if balance is not None:
+            self.balance = balance
+        now = self.clock()
+        if self.live and now - self._drawn_at >= 0.05:
+            self._drawn_at = now
+            self._draw()
+
+    def bar(self):
+        """'[------#-----------------------]': the balance's place, floor left."""
+        span = float(self.target) - float(self.floor)
+        share = (float(self.balance) - float(self.floor)) / span if span > 0 else 0.0
+        at = min(self.width - 1, max(0, int(share * self.width)))
+        return "[" + "-" * at + "#" + "-" * (self.width - 1 - at) + "]"
+
+    def _draw(self):
+        text = f"spins {self.done:,}"
+        if self.balance is not None:
+            text += (f"  loss floor {amount(self.floor)} {self.bar()} target balance "
+                     f"{amount(self.target)}  balance {amount(self.balance)}")
+        self.stream.write(f"\r{text}\x1b[K")
+        self.stream.flush()
+
+    def close(self):
+        if self.live:
+            self._draw()
+            self.stream.write("\n")
+            self.stream.flush()

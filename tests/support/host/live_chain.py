@@ -1,6 +1,6 @@
 """Plain-Python oracle of the live run's exact odds: every state a run
 reaches, found by a search with the transcription's own spin
-(support/live_money.py, one spin per kind of outcome), solved at once as one
+(support/host/live_money.py, one spin per kind of outcome), solved at once as one
 sparse linear system by scipy's LU. Knows nothing of tiers or cents. Only for
 small chains."""
 from dataclasses import dataclass
@@ -9,7 +9,7 @@ import numpy as np
 import scipy.sparse as sparse
 import scipy.sparse.linalg as linalg
 
-from support import live_money
+from support.host import live_money
 
 POCKETS = 37
 OUTCOMES = ("Won", "Lost", "Table Limit", "Tied")

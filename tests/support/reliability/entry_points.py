@@ -24,11 +24,11 @@ from typing import Any, Callable
 
 from hypothesis import strategies as st
 
-import live_table
+from support.reliability import live_table
 from support import hostile
-from support import strategy_reference as ref
-from support import transcription as sim_ref
-from support.live import ProcessEnded, TableClosed
+from support.strategy import reference as ref
+from support.simulator import transcription as sim_ref
+from support.live.stand_ins import ProcessEnded, TableClosed
 
 COLD = [9, 13, 14, 19, 20, 25, 26, 31, 32, 0, 0, 0, 0]  # 1, 2, 4, 5 never came up
 WARM = [1, 7, 8, 13, 14, 19, 20, 25, 26, 31, 32, 3, 0, 6, 2]

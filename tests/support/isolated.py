@@ -7,7 +7,7 @@ import subprocess
 import sys
 import textwrap
 
-from paths import FAKE_HOST, MODULE_PATH, ROOT
+from support.paths import FAKE_HOST, MODULE_PATH, ROOT
 
 # Where the shared package `support` lives, with the plain transcriptions
 # that the cases compare with.

@@ -12,10 +12,11 @@ import importlib.machinery
 import os
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+TESTS = Path(__file__).resolve().parent.parent
+ROOT = TESTS.parent
 INSTALLED = os.environ.get("ZELVANE_MODULES") == "installed"
 BUILD = None if INSTALLED else Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build")).resolve()
-FAKE_HOST = Path(__file__).resolve().parent / "fake_host"
+FAKE_HOST = TESTS / "fake_host"
 # The folders to put before the interpreter's own path, for this process and
 # for the ones the tests start.
 MODULE_PATH = [] if INSTALLED else [str(BUILD)]

@@ -6,7 +6,7 @@ at the time of use, as the native run does, so that both run against the same
 fakes. `mends` names the corrections applied (all of them by default); leaving
 one out gives the behaviour it replaces, which the mend tests must reject.
 """
-from support.live_rules import after_miss, outcome
+from support.live.rules import after_miss, outcome
 
 # The corrections of faults in the behaviour this run was first built to:
 # a pause between polls of the form file, the file emptied after a poll that

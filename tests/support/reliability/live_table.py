@@ -1,4 +1,4 @@
-"""A scripted table for the live run, with the shared stand-ins (support.live)
+"""A scripted table for the live run, with the shared stand-ins (support.live.stand_ins)
 for what it must not really do: wait, open windows or end the process.
 
 Every host operation answers from a script: a list of answers per operation,
@@ -10,7 +10,7 @@ the next call raises `TableClosed`, an ordinary interpreter exception.
 import itertools
 import types
 
-from support.live import FakeOs, FakeTime, TableClosed, fake_messagebox, fake_tk, live_arguments
+from support.live.stand_ins import FakeOs, FakeTime, TableClosed, fake_messagebox, fake_tk, live_arguments
 
 OPERATIONS = [
     "is_light", "mute", "speak_message", "max_bets", "can_I_bet", "bet_time_closed",

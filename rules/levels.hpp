@@ -10,7 +10,7 @@
 #include <array>
 #include <cstddef>
 
-namespace zelvane::live {
+namespace zelvane::rules {
 
 // The number coverages a run can end at, in the order of every per-coverage
 // column below.
@@ -172,4 +172,4 @@ constexpr bool consistent() {
 }
 static_assert(consistent());
 
-}  // namespace zelvane::live
+}  // namespace zelvane::rules

@@ -1,5 +1,5 @@
 """The live run's money rules that its two plain-Python transcriptions
-(tests/live/live_reference.py, on the table, and tests/support/live_money.py,
+(tests/support/live/reference.py, on the table, and tests/support/host/live_money.py,
 on spin ranks) share word for word: the stake after a miss and the end
 of the run."""
 

@@ -10,7 +10,7 @@ import sys
 import textwrap
 from pathlib import Path
 
-from paths import ROOT, module_file as find_module
+from support.paths import ROOT, module_file as find_module
 
 PAGES = ROOT / "host" / "pages"
 INSERTIONS = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]

@@ -7,9 +7,9 @@ import subprocess
 import sys
 from pathlib import Path
 
+from support.paths import ROOT
 from support.privileges import without_override
 
-ROOT = Path(__file__).resolve().parents[2]
 HOST = ROOT / "host"
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
 

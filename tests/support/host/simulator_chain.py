@@ -1,6 +1,6 @@
 """Plain-Python oracle of the simulator's exact chain: the states reached
 with the transcription's own loop body (`spin` of
-tests/support/transcription.py, one outcome at a time), solved by a direct sparse LU.
+tests/support/simulator/transcription.py, one outcome at a time), solved by a direct sparse LU.
 Only for small chains."""
 import numpy as np
 import scipy.sparse as sparse
@@ -8,7 +8,7 @@ import scipy.sparse.linalg as linalg
 
 from zelvane_host.analysis.exact_odds import SimulatorOdds
 
-from support.transcription import spin
+from support.simulator.transcription import spin
 
 # One number of each outcome and its count on the wheel: a miss, 0, 13 to 18, 19 to 36.
 OUTCOMES = ((1, 12), (0, 1), (13, 6), (19, 18))

@@ -3,7 +3,7 @@ transcription without that mend, where it must fail."""
 
 import pytest
 
-from live_reference import ALL_MENDS
+from support.live.reference import ALL_MENDS
 
 
 def against(mend):

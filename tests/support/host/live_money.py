@@ -1,13 +1,13 @@
 """Plain-Python transcription of the live run's money rules on spin ranks:
-the settlement, progression and stop rules of tests/live/live_reference.py
+the settlement, progression and stop rules of tests/support/live/reference.py
 (with its mends), the chips' positions left out; the rules both write alike
-are in tests/support/live_rules.py. A rank below the covered count is a hit,
+are in tests/support/live/rules.py. A rank below the covered count is a hit,
 on a corner while it is below the corners' numbers. The oracle of the native
 model's runs and of its exact chain (live_chain.py), and its benchmark's
 baseline.
 
 A run's state is (balance, last_balance, level, bet_amount)."""
-from support.live_rules import after_miss, outcome
+from support.live.rules import after_miss, outcome
 
 
 def covered(level, coverage):

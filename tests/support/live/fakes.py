@@ -1,6 +1,6 @@
 """Scripted tables for the live run over the recording host, and the chips
 and placement plans they answer with. The stand-ins for time, the date, Tk,
-the process exit and standard output are the shared ones (support.live).
+the process exit and standard output are the shared ones (support.live.stand_ins).
 """
 
 import random

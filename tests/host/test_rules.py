@@ -1,0 +1,65 @@
+"""The rules the host's tools read from the native module (zelvane_host.rules)
+against the plain transcription of the live run (tests/support/live/): the
+stop tests and the report's label, and the stake units the reconciliation
+reads from the level table."""
+from decimal import Decimal
+
+import pytest
+
+from support.live.rules import outcome as plain_outcome
+from zelvane_host.analysis import differences
+from zelvane_host.analysis import rules, stops
+
+
+def plain_first_stop(balance, initial_balance, goal, max_loss, stake, corner_maximum):
+    """The index of the first of the run's loop tests that fails, or None."""
+    holds = (balance >= (initial_balance - max_loss) + round(stake, 2),
+             balance < initial_balance + goal,
+             round(stake / 6, 2) <= corner_maximum)
+    return next((i for i, held in enumerate(holds) if not held), None)
+
+
+# (balance, initial_balance, goal, max_loss, stake, corner_maximum), at the
+# edges where round(x, 2) and the comparisons' sense decide.
+MONEY = [
+    (100, 100, 50, 50, 6, 10),                 # plays
+    (56.0, 100, 50, 50, 6.004, 10),            # at the floor with the stake rounded down
+    (56.0, 100, 50, 50, 6.005, 10),            # the stake rounds up: below
+    (55.99, 100.0, 50.0, 50.0, 6, 10),
+    (150, 100, 50, 50, 6, 10),                 # at the goal
+    (149.99, 100, 50, 50, 6, 10),
+    (100, 100, 50, 50, 60.03, 10),             # share 10.005 rounds to 10.01: over the limit
+    (100, 100, 500, 500, 60.0, 10),            # share exactly at the limit
+    (100, 100, 500, 500, 60.06, 10),
+    (44, 100, 50, 50, 6, 0.5),                 # below the floor and over the limit
+    (100, 100, 0, 0, 6, 10),                   # at the goal from the start, and short of the floor
+    (Decimal("56.00"), Decimal("100.00"), Decimal("50.00"), Decimal("50.00"), Decimal("6.00"),
+     Decimal("10")),
+    (float("nan"), 100, 50, 50, 6, 10),
+    (100, 100, 50, 50, 6, float("nan")),
+]
+
+
+@pytest.mark.parametrize("money", MONEY)
+def test_stops_and_label_as_the_plain_run(money):
+    assert rules.first_stop(*money) == plain_first_stop(*money)
+    assert rules.ending(*money) == plain_outcome(*money[:5], lambda: money[5])
+    balance, initial, goal, max_loss, stake, corner_max = money
+    figures = stops.Figures(bankroll=initial, goal=goal, max_loss=max_loss, balance=balance,
+                            stake=stake, corner_max=corner_max)
+    stop = stops.first_stop(figures)
+    expected = plain_first_stop(*money)
+    assert (stop and stop.name) == (None if expected is None else rules.STOPS[expected])
+
+
+@pytest.mark.parametrize("coverage", [26, 28, 30])
+@pytest.mark.parametrize("level", [7, 8, 9, 10, 14])
+def test_stake_units_and_booked_shares_as_the_plain_run(level, coverage):
+    # The plain run lays two units per corner on six corners and one per
+    # split, a split more each level from 7 up to the coverage's; unmended,
+    # it books shares by level alone.
+    splits = min(level - 6, (coverage - 24) // 2)
+    assert differences.stake_units(level, coverage) == 12 + splits
+    booked = 13 if level == 7 else 14 if level == 8 else 15
+    assert differences.booked_payout(Decimal("26"), 1, [], level, coverage)[1] == booked
+
