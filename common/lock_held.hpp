@@ -11,8 +11,7 @@
 // holds there as well.
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "common/interpreter_internals.hpp"
 
 namespace pyx {
 
@@ -24,6 +23,8 @@ namespace pyx {
 // taken (a thread-local read, through the interpreter's library).
 // PyGILState_Check() is no test: once a subinterpreter exists it answers 1
 // always. A subinterpreter cannot end with daemon threads of its own left.
-inline bool lock_held() { return !_Py_IsFinalizing() || _PyThreadState_UncheckedGet() != nullptr; }
+inline bool lock_held() {
+  return !internals::finalizing() || internals::attached_thread_state() != nullptr;
+}
 
 }  // namespace pyx

@@ -36,7 +36,7 @@
 #include "rules/cents.hpp"
 #include "rules/levels.hpp"
 #include "rules/stops.hpp"
-#include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/money/money_round.hpp"
 #include "strategy/table/corner_table.hpp"
 
 namespace zelvane::odds {

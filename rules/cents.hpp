@@ -12,7 +12,7 @@ namespace zelvane::rules {
 
 // Money of magnitude up to this, as plain ints and floats, keeps every
 // amount both cents models reach far inside the doubles' exact cents (why:
-// strategy/simulator/cents.hpp, odds/live_model.hpp).
+// strategy/simulator/money/cents.hpp, odds/live_model.hpp).
 inline constexpr double kMoneyBound = 0x1p30;
 
 // D(k): the amount of a cent count.

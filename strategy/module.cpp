@@ -4,8 +4,8 @@
 #include "common/guard.hpp"
 #include "common/pending_error.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 // After Python.h, which the headers above include first.
 #include <frameobject.h>

@@ -32,7 +32,7 @@ inline constexpr long kTopNumber = 36;
 // covered (the stake doubles), covered but in no group (only an odd randint
 // can do that: it pays nothing and the stake returns to rest), or a hit in
 // group i, outcome kFirstGroup + i.
-enum Outcome : std::uint8_t { kMiss, kHitUnpaid, kFirstGroup };
+enum SpinOutcome : std::uint8_t { kMiss, kHitUnpaid, kFirstGroup };
 inline constexpr int kOutcomes = kFirstGroup + static_cast<int>(kGroups.size());
 
 constexpr const Group& group_of(int outcome) {
@@ -40,10 +40,10 @@ constexpr const Group& group_of(int outcome) {
 }
 
 // The outcome of an integer spin.
-constexpr Outcome outcome_of(long n) {
+constexpr SpinOutcome outcome_of(long n) {
   for (std::size_t i = 0; i < kGroups.size(); ++i) {
     if (n >= kGroups[i].first && n <= kGroups[i].last) {
-      return static_cast<Outcome>(kFirstGroup + static_cast<int>(i));
+      return static_cast<SpinOutcome>(kFirstGroup + static_cast<int>(i));
     }
   }
   return kMiss;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/ref.hpp"
-#include "strategy/simulator/money.hpp"
+#include "strategy/simulator/money/money.hpp"
 
 namespace zelvane {
 

@@ -1,6 +1,7 @@
 // Table geometry: the splits that complete chosen corners' double streets,
 // and removal of double streets from a number list.
 #include "common/args.hpp"
+#include "common/interpreter_internals.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
 #include "strategy/table/corner_table.hpp"
@@ -75,7 +76,7 @@ bool mark_street_of(PyObject* streets, PyObject* corner) {
     if (!street) return false;
     int inside = PyObject_RichCompareBool(corner_set.get(), street.get(), Py_LE);
     if (inside < 0) return false;
-    if (inside) return _PySet_Update(streets, street.get()) == 0;
+    if (inside) return pyx::internals::set_update(streets, street.get()) == 0;
   }
   return true;
 }

@@ -5,13 +5,13 @@
 
 #include "common/call.hpp"
 #include "common/guard.hpp"
-#include "strategy/simulator/cents.hpp"
-#include "strategy/simulator/generator.hpp"
-#include "strategy/simulator/money_round.hpp"
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/generator.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
+#include "strategy/simulator/draws/spin_draws.hpp"
+#include "strategy/simulator/draws/spins.hpp"
+#include "strategy/simulator/money/cents.hpp"
+#include "strategy/simulator/money/money_round.hpp"
 #include "strategy/simulator/simulator.hpp"
-#include "strategy/simulator/spin_draws.hpp"
-#include "strategy/simulator/spins.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Looking up, drawing and classifying the simulator's spins.
-#include "strategy/simulator/spins.hpp"
+#include "strategy/simulator/draws/spins.hpp"
 
 #include "common/call.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {
@@ -74,6 +74,14 @@ int spins_are_native(PyObject* module) {
   return instance ? 1 : 0;
 }
 
+Spins::Found Spins::look_up(PyObject* name) {
+  Ref found;
+  const int plain = plain_attribute(module_, name, found);
+  if (plain > 0) return Found(std::move(found), epoch_);
+  if (plain < 0 || !release()) return Found();
+  return Found(pyx::getattr(module_, name), Found::kNever);
+}
+
 int Spins::native_draw(PyObject* instance) {
   bool unchanged = false;
   if (!lease_.take(instance, unchanged)) return -1;
@@ -81,18 +89,14 @@ int Spins::native_draw(PyObject* instance) {
   return draws_.next();
 }
 
-int Spins::slow_next() {
+int Spins::acquire() {
   // Whatever runs from here (the checks, signal handlers, a replaced
   // randint) sees the interpreter's generator as plain spins would leave it.
-  ++epoch_;
-  draws_.sync();
-  if (!lease_.close()) return -1;
+  if (!release()) return -1;
   turns_.take_if_due();
   // Signals are checked on every way here: a generator drawn natively
   // through lookups that are not plain comes here each spin, and nothing
   // else of the interpreter runs to check them.
-  settled_ = false;
-  until_signals_ = 0;
   if (PyErr_CheckSignals() < 0) return -1;
   Ref found;
   const int plain = plain_randint(module_, found);

@@ -6,6 +6,7 @@
 // which can change or free anything, the dictionary itself too.
 #pragma once
 
+#include "common/interpreter_internals.hpp"
 #include "common/ref.hpp"
 
 namespace zelvane {
@@ -51,9 +52,9 @@ inline PyObject* plain_dict(PyObject* obj, PyObject* name) {
   PyTypeObject* type = Py_TYPE(obj);
   if (type->tp_getattro != PyObject_GenericGetAttr || type->tp_dictoffset <= 0 ||
       PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) || !type_lookup_runs_no_code(type) ||
-      _PyType_Lookup(type, name) != nullptr)
+      pyx::internals::type_lookup(type, name) != nullptr)
     return nullptr;
-  PyObject** dict = _PyObject_GetDictPtr(obj);
+  PyObject** dict = pyx::internals::dict_slot(obj);
   return dict ? *dict : nullptr;
 }
 

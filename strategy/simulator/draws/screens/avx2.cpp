@@ -3,12 +3,12 @@
 //
 // Compiled with AVX2 allowed; nothing here may be shared with other files
 // (internal linkage only), and only the tables' header is included.
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
 
-#include "strategy/simulator/screens/tables.hpp"
+#include "strategy/simulator/draws/screens/tables.hpp"
 
 namespace zelvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/pending_error.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {

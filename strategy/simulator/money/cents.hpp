@@ -24,8 +24,8 @@
 #include <limits>
 
 #include "common/ref.hpp"
-#include "strategy/simulator/money.hpp"
-#include "strategy/simulator/spins.hpp"
+#include "strategy/simulator/draws/spins.hpp"
+#include "strategy/simulator/money/money.hpp"
 
 namespace zelvane {
 
@@ -66,10 +66,11 @@ bool make_cent_plan(const Money& money, CentPlan& plan);
 // goal, 0 when not, -1 with an error set.
 int play_in_cents(const CentPlan& plan, Spins& spins);
 
-// Plays runs, whose stake at rest is positive and which play, one after
-// the other: up to `runs`, and no further once code of the interpreter has
-// run (spins.epoch() changed) since the first. Adds those that reached the
-// goal to `reached`; returns how many ran (at least 1), -1 with an error set.
-long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& reached);
+// Plays runs of the simulator `simulator`, whose stake at rest is positive
+// and which play, one after the other: up to `runs`, and no further once
+// `simulator` no longer holds (spins.hpp). Adds those that reached the goal
+// to `reached`; returns how many ran (at least 1), -1 with an error set.
+long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs,
+                        const Spins::Found& simulator, long& reached);
 
 }  // namespace zelvane

@@ -3,7 +3,7 @@
 //
 // Compiled with AVX-512 F, BW and VBMI2 allowed; nothing here may be shared
 // with other files (internal linkage only).
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && (defined(__AVX512VBMI2__) || defined(_MSC_VER))
 // GCC 12's AVX-512 header leaves its "undefined" vectors self-initialised,

@@ -1,13 +1,14 @@
 // Recognising the interpreter's own randint and moving the generator's state
 // between the interpreter and native code.
-#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/draws/generator.hpp"
 
 #include <cstddef>
 #include <cstring>
 
 #include "common/call.hpp"
+#include "common/interpreter_internals.hpp"
 #include "common/pending_error.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/draws/plain_lookup.hpp"
 
 namespace zelvane {
 namespace {
@@ -44,11 +45,8 @@ Originals& g_originals = *new Originals;
 PyTypeObject* as_type(const Ref& type) { return reinterpret_cast<PyTypeObject*>(type.get()); }
 bool g_captured = false;
 
-// The layout of _random.Random objects in this interpreter.
-struct RawRandom {
-  PyObject_HEAD int index;
-  std::uint32_t state[MtState::kWords];
-};
+using RawRandom = pyx::internals::RandomObject;
+static_assert(pyx::internals::kRandomWords == MtState::kWords);
 enum class Transfer { kUnchecked, kDirect, kThroughTuple };
 Transfer g_transfer = Transfer::kUnchecked;
 
@@ -190,7 +188,7 @@ bool is_plain_generator(PyObject* obj) {
   if (!Py_IS_TYPE(obj, cls) || cls->tp_getattro != PyObject_GenericGetAttr ||
       !type_lookup_runs_no_code(cls))
     return false;
-  PyObject** own = _PyObject_GetDictPtr(obj);
+  PyObject** own = pyx::internals::dict_slot(obj);
   if ((own != nullptr && *own != nullptr && !only_text_keys(*own)) ||
       !only_text_keys(o.globals.get()) ||
       PyDict_GetItemString(o.globals.get(), "_index") != o.index.get())

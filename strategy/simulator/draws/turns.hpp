@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/interpreter_internals.hpp"
 #include "common/ref.hpp"
 
 namespace zelvane {
@@ -36,7 +37,7 @@ class Turns {
   // The interpreter accepts intervals of any length: a turn too long for
   // the clock lasts for ever.
   static Clock::duration turn() {
-    const unsigned long micros = std::max(_PyEval_GetSwitchInterval(), 500ul);
+    const unsigned long micros = std::max(pyx::internals::switch_interval_micros(), 500ul);
     constexpr auto kMost =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::duration::max());
     if (micros >= static_cast<unsigned long>(kMost.count() / 2)) return Clock::duration::max();

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "common/ref.hpp"
-#include "strategy/simulator/mersenne_twister.hpp"
+#include "strategy/simulator/draws/mersenne_twister.hpp"
 
 namespace zelvane {
 

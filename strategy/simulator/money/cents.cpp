@@ -1,5 +1,5 @@
 // The simulator's run in integer cents (why this is exact: cents.hpp).
-#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/money/cents.hpp"
 
 #include <array>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "common/compiler.hpp"
 #include "rules/cents.hpp"
-#include "strategy/simulator/money_round.hpp"
+#include "strategy/simulator/money/money_round.hpp"
 
 namespace zelvane {
 namespace {
@@ -34,7 +34,7 @@ constexpr auto kLevelKept = [] {
 
 // The outcome of each spin code; the padding codes count as misses.
 constexpr auto kCodeOutcome = [] {
-  std::array<Outcome, CentPlan::kCodes> outcome{};
+  std::array<SpinOutcome, CentPlan::kCodes> outcome{};
   for (int code = 0; code < CentPlan::kCodes; ++code)
     outcome[static_cast<std::size_t>(code)] = code < kSpinCodes ? outcome_of_code(code) : kMiss;
   return outcome;
@@ -139,8 +139,8 @@ std::int64_t settle_halfway(const CentPlan& plan, int code, std::int64_t balance
 
 }  // namespace
 
-long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& reached) {
-  const std::uint64_t epoch = spins.epoch();
+long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs,
+                        const Spins::Found& simulator, long& reached) {
   // The codes known ahead are taken through a local cursor, which stays in
   // a register from run to run; the window's end code stops the loop as a
   // reached goal would, and only then does next() run.
@@ -170,14 +170,16 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs, long& rea
     }
     reached += balance >= plan.goal_at;
     ++done;
-  } while (done < runs && spins.epoch() == epoch);
+  } while (done < runs && spins.holds(simulator));
   spins.took(code);
   return done;
 }
 
 int play_in_cents(const CentPlan& plan, Spins& spins) {
   long reached = 0;
-  return play_runs_in_cents(plan, spins, 1, reached) < 0 ? -1 : static_cast<int>(reached);
+  return play_runs_in_cents(plan, spins, 1, Spins::Found(), reached) < 0
+             ? -1
+             : static_cast<int>(reached);
 }
 
 }  // namespace zelvane

@@ -2,12 +2,12 @@
 //
 // Compiled with SSSE3 allowed; nothing here may be shared with other files
 // (internal linkage only), and only the tables' header is included.
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 #if defined(__SSSE3__) || (defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86)))
 #include <tmmintrin.h>
 
-#include "strategy/simulator/screens/tables.hpp"
+#include "strategy/simulator/draws/screens/tables.hpp"
 
 namespace zelvane {
 namespace {

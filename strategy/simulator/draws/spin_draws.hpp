@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "common/compiler.hpp"
-#include "strategy/simulator/mersenne_twister.hpp"
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/mersenne_twister.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 namespace zelvane {
 

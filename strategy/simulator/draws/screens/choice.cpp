@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/ref.hpp"
-#include "strategy/simulator/screens/cpu_features.hpp"
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/screens/cpu_features.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 namespace zelvane {
 namespace {

@@ -1,5 +1,5 @@
 // Processor feature detection, for GCC, clang and MSVC alike.
-#include "strategy/simulator/screens/cpu_features.hpp"
+#include "strategy/simulator/draws/screens/cpu_features.hpp"
 
 #include <cstdint>
 

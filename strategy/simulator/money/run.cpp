@@ -1,7 +1,7 @@
 // One simulated run: in cents where that is exact, otherwise on the
 // interpreter's objects.
 #include "common/call.hpp"
-#include "strategy/simulator/cents.hpp"
+#include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {
@@ -25,7 +25,7 @@ Ref simulate(PyObject* module, const Money& money) {
   if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money.base_unit));
   Spins spins(module);
   const int reached = play_in_cents(plan, spins);
-  if (reached < 0 || !spins.finish()) return Ref();
+  if (reached < 0 || !spins.release()) return Ref();
   return verdict(reached);
 }
 

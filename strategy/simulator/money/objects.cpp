@@ -3,8 +3,8 @@
 #include <array>
 
 #include "common/call.hpp"
+#include "strategy/simulator/draws/spins.hpp"
 #include "strategy/simulator/simulator.hpp"
-#include "strategy/simulator/spins.hpp"
 
 namespace zelvane {
 namespace {

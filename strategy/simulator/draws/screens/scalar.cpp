@@ -1,6 +1,6 @@
 // The reference screen: today's generator output, word by word.
-#include "strategy/simulator/mersenne_twister.hpp"
-#include "strategy/simulator/screens/screen.hpp"
+#include "strategy/simulator/draws/mersenne_twister.hpp"
+#include "strategy/simulator/draws/screens/screen.hpp"
 
 namespace zelvane {
 namespace {

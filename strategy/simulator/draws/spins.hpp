@@ -10,16 +10,24 @@
 // the next check for signals, which may run handlers. Any other randint is
 // called. Every few milliseconds, with the generator handed back, other
 // threads get their turn (turns.hpp).
+//
+// Spins owns the proof that no code of the interpreter ran while the
+// generator was out: it takes the generator on the first spin that needs it
+// (acquire), draws (next, or a window of spins known ahead), and hands it
+// back (release) before anything of the interpreter runs, which its caller
+// reaches only through it (look_up, call). What was looked up through it
+// says for how long it holds.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "common/call.hpp"
 #include "common/ref.hpp"
-#include "strategy/simulator/generator.hpp"
+#include "strategy/simulator/draws/generator.hpp"
+#include "strategy/simulator/draws/spin_draws.hpp"
+#include "strategy/simulator/draws/turns.hpp"
 #include "strategy/simulator/groups.hpp"
-#include "strategy/simulator/spin_draws.hpp"
-#include "strategy/simulator/turns.hpp"
 
 namespace zelvane {
 
@@ -31,7 +39,7 @@ int outcome_of_object(PyObject* result);
 // returned something else, a number with the same outcome, or kUnpaidHit.
 constexpr int kUnpaidHit = 37;
 constexpr int kSpinCodes = 38;
-constexpr Outcome outcome_of_code(int code) {
+constexpr SpinOutcome outcome_of_code(int code) {
   return code == kUnpaidHit ? kHitUnpaid : outcome_of(code);
 }
 
@@ -55,10 +63,41 @@ class Spins {
   // The lease hands back whatever was drawn, also on the way out of an error.
   ~Spins() { draws_.sync(); }
 
+  // An attribute of the module looked up while drawing. It holds (looking it
+  // up again would find the same object) while no code of the interpreter
+  // has run since a lookup that ran none; one found otherwise holds never.
+  class Found {
+   public:
+    Found() = default;
+    PyObject* get() const { return value_.get(); }
+    explicit operator bool() const { return static_cast<bool>(value_); }
+
+   private:
+    friend class Spins;
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    Found(pyx::Ref value, std::uint64_t epoch) : value_(std::move(value)), epoch_(epoch) {}
+    pyx::Ref value_;
+    std::uint64_t epoch_ = kNever;
+  };
+
+  // module.<name>: without running code of the interpreter when that can be
+  // proven, the generator staying out; otherwise after handing it back.
+  // Empty with an error set.
+  Found look_up(PyObject* name);
+  bool holds(const Found& found) const { return found.epoch_ == epoch_; }
+
+  // f(args...), called after handing the generator back; null with an
+  // error set.
+  template <class... A>
+  pyx::Ref call(PyObject* f, A... args) {
+    if (!release()) return pyx::Ref();
+    return pyx::call(f, args...);
+  }
+
   // The next spin's code (see kUnpaidHit); -1 with an error set.
   int next() {
     if (--until_signals_ > 0) return draws_.next();
-    return slow_next();
+    return acquire();
   }
 
   // Spins known ahead: codes the caller may take in order without calling
@@ -69,13 +108,9 @@ class Spins {
     if (stop != kNoWindow) draws_.read_up_to(stop);
   }
 
-  // Changes whenever code of the interpreter may have run since: while it
-  // stays the same, nothing looked up before can have changed.
-  std::uint64_t epoch() const { return epoch_; }
-
   // Hands the generator's state back, for good or until the next spin.
   // False with an error set.
-  bool finish() {
+  bool release() {
     ++epoch_;
     settled_ = false;
     until_signals_ = 0;
@@ -91,7 +126,10 @@ class Spins {
 
   static constexpr std::uint8_t kNoWindow[1] = {kWindowEnd};
 
-  int slow_next();
+  // Hands the generator back, lets other threads run and checks for
+  // signals, looks randint up again and draws through it: natively, taking
+  // the generator, when it is the interpreter's own. -1 with an error set.
+  int acquire();
   int native_draw(PyObject* instance);
 
   PyObject* module_;
@@ -99,6 +137,8 @@ class Spins {
   Turns turns_;
   SpinDraws draws_;
   bool settled_ = false;
+  // Changes whenever code of the interpreter may have run: while it stays
+  // the same, nothing looked up before can have changed.
   std::uint64_t epoch_ = 0;
   // Calls of next() left before the next check for signals; 0 unless settled.
   std::int64_t until_signals_ = 0;

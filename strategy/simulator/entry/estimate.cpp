@@ -1,12 +1,9 @@
 // Zelvane_Percentage: the share of 1000 simulated runs that reach the goal.
-#include <algorithm>
-
+#include "rules/estimate.hpp"
 #include "common/args.hpp"
 #include "common/call.hpp"
-#include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
-#include "strategy/simulator/cents.hpp"
-#include "strategy/simulator/plain_lookup.hpp"
+#include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace zelvane {
@@ -21,26 +18,12 @@ const pyx::Signature<6> kPercentage{
     {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
 enum Arg { base_unit, initial_balance, goal, max_loss, username, already_checked };
 
-// module.Zelvane_Simulator, found without running code of the interpreter
-// when that can be proven (`plain`: the generator may stay out, and looking
-// it up again would run no code either), otherwise after handing the
-// generator back.
-Ref simulator_of(PyObject* module, Spins& spins, bool& plain) {
-  Ref found;
-  const int found_plainly = plain_attribute(module, pyx::name<"Zelvane_Simulator">(), found);
-  plain = found_plainly > 0;
-  if (found_plainly != 0) return found;
-  if (!spins.finish()) return Ref();
-  return pyx::getattr<"Zelvane_Simulator">(module);
-}
-
-// Runs of the module's own simulator, played here for as long as nothing
-// else of the interpreter runs (so that the simulator, looked up again,
-// would still be the same) and at most `most`: adds them to `done` and
-// those reaching the goal to `reached`. False with an error set.
-bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long most, long& done,
-              long& reached) {
-  const long until = std::min(done + most, kRepetition);
+// Runs of the module's own simulator, played here for as long as `simulator`
+// holds (spins.hpp) and while any are left: adds them to `done` and those
+// reaching the goal to `reached`. False with an error set.
+bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins,
+              const Spins::Found& simulator, long& done, long& reached) {
+  const long until = spins.holds(simulator) ? kRepetition : done + 1;
   if (!plan.plays()) {
     // No run spins: they all end as they start.
     if (plan.start >= plan.goal_at) reached += until - done;
@@ -48,16 +31,16 @@ bool own_runs(const CentPlan& plan, PyObject* base_unit, Spins& spins, long most
     return true;
   }
   if (plan.rest <= 0) return refuse_resting_stake(base_unit) != nullptr;
-  const long ran = play_runs_in_cents(plan, spins, until - done, reached);
+  const long ran = play_runs_in_cents(plan, spins, until - done, simulator, reached);
   if (ran < 0) return false;
   done += ran;
   return true;
 }
 
 // simulator(*money) == "yes", as 1 or 0; -1 with an error set.
-int called_run(PyObject* simulator, const Money& money) {
+int called_run(Spins& spins, PyObject* simulator, const Money& money) {
   Ref answer =
-      pyx::call(simulator, money.base_unit, money.initial_balance, money.goal, money.max_loss);
+      spins.call(simulator, money.base_unit, money.initial_balance, money.goal, money.max_loss);
   if (!answer) return -1;
   Ref yes = Ref::borrow(pyx::name<"yes">());
   Ref same = yes ? Ref::steal(PyObject_RichCompare(answer.get(), yes.get(), Py_EQ)) : Ref();
@@ -84,21 +67,18 @@ Ref estimate(PyObject* module, const Money& money, PyObject* already_checked) {
   Spins spins(module);
   long done = 0, reached = 0;
   while (done < kRepetition) {
-    bool plain = false;
-    Ref simulator = simulator_of(module, spins, plain);
+    const Spins::Found simulator = spins.look_up(pyx::name<"Zelvane_Simulator">());
     if (!simulator) return Ref();
     if (in_cents && is_own_simulator(module, simulator.get())) {
-      // A lookup that ran code must be made again for the next run.
-      if (!own_runs(plan, money.base_unit, spins, plain ? kRepetition : 1, done, reached))
-        return Ref();
+      if (!own_runs(plan, money.base_unit, spins, simulator, done, reached)) return Ref();
       continue;
     }
-    const int r = spins.finish() ? called_run(simulator.get(), money) : -1;
+    const int r = called_run(spins, simulator.get(), money);
     if (r < 0) return Ref();
     reached += r;
     ++done;
   }
-  if (!spins.finish()) return Ref();
+  if (!spins.release()) return Ref();
   return percentage(reached);
 }
 
