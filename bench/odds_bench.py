@@ -13,6 +13,10 @@ its earlier self, measured in one process; min and median of repeated calls.
 - The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
   those runs on one core, and against the plain whole-chain solve of
   tests/support/host/live_chain.py; its states per second.
+- The advisor's every choice (zelvane_host.commands.advise) for (1000,
+  100, 500) and the default table maximum: the exact solves on every core
+  against the same solves one after another, and against 10^5 runs of each
+  choice; the choices beyond the exact budget by the Monte Carlo.
 - 10^6 runs on 1, 2, 4, 8 and all cores (the thread pool of
   zelvane_host.analysis.live_odds), beside a numba prange transcription of
   the same model where numba is installed (it is no dependency of the
@@ -47,6 +51,8 @@ import zelvane_odds  # noqa: E402
 from support.host import live_chain, live_money  # noqa: E402
 from zelvane_host.analysis import live_odds  # noqa: E402
 from zelvane_host.analysis.exact_odds import simulator_odds  # noqa: E402
+from zelvane_host.analysis.live_figures import exact_figures, sampled_figures  # noqa: E402
+from zelvane_host.commands import advise  # noqa: E402
 
 SMALL = (1, 1000, 100, 500)
 BIG = (0.01, 1000, 100, 500)
@@ -161,6 +167,34 @@ def exact_live(quick):
     print(f"  plain whole-chain solve of {small}: {plain_t:.2f} s, ratio {plain_t / low:,.0f}x")
 
 
+ADVISED = advise.AdviseSettings(bankroll=1000, goal=100, max_loss=500)
+
+
+def advisor(quick):
+    """Every choice of the advisor: its exact solves on the pool, then one by one."""
+    choices = advise.choices(ADVISED)
+    repeat = 3 if quick else 7
+    low, mid, figures = timed(exact_figures, choices, repeat=repeat)
+    exact = [c for c, f in zip(choices, figures) if not isinstance(f, str)]
+    refused = [(c, f) for c, f in zip(choices, figures) if isinstance(f, str)]
+    one_low, one_mid, _ = timed(lambda: [zelvane_odds.live_exact(*c.model_args()) for c in exact],
+                                repeat=repeat)
+    runs = 10**5
+    mc_low, _, _ = timed(lambda: sampled_figures(exact, [""] * len(exact), runs, 1))
+    print(f"advisor, {len(choices)} choices of {ADVISED.bankroll, ADVISED.goal, ADVISED.max_loss}"
+          f", corner maximum {4 * ADVISED.straight_max}: exact solves of all on {live_odds.cores()} "
+          f"cores min {low:.3f} s, median {mid:.3f} s (target < 1 s); {len(exact)} exact, "
+          f"{len(refused)} beyond the budget")
+    print(f"  the {len(exact)} exact solves one after another: min {one_low:.3f} s, median "
+          f"{one_mid:.3f} s, the pool {one_low / low:.1f}x faster (min); {runs:,} runs of each on "
+          f"every core {mc_low:.3f} s, the exact {mc_low / low:.0f}x faster")
+    if refused:
+        sample_low, _, _ = timed(lambda: sampled_figures([c for c, _ in refused],
+                                                         [w for _, w in refused], runs, 1))
+        print(f"  the {len(refused)} beyond the budget, {runs:,} runs each on every core: "
+              f"{sample_low:.3f} s; the whole advice {low + sample_low:.3f} s")
+
+
 def numba_runs():
     """A numba prange transcription of the model's runs, or None."""
     try:
@@ -206,6 +240,7 @@ def main():
         chain_big()
     live(5000 if args.quick else 20000)
     exact_live(args.quick)
+    advisor(args.quick)
     threads(args.quick)
 
 

@@ -105,15 +105,18 @@ subcommand() {
   fi
 }
 subcommand play '^Outcome: ' play --seed 7 --quiet --no-window --data-dir data
-subcommand estimate 'reached in' estimate --seed 7
+subcommand estimate '^Playing the strategy: ' estimate --seed 7
 subcommand best-unit '^Plot: best.png' best-unit --seed 7 --live-runs 1000 --plot best.png
 subcommand odds 'mean spins' odds --live-runs 1000
+subcommand advise '^Every choice loses on average' advise --live-runs 1000 --plot advise.png
 subcommand install '^Installed into ' install pages
 subcommand reconcile 'agree in 2 runs' reconcile --runs 2
-if [ ! -s "$run/best.png" ]; then
-  echo "installed zelvane best-unit wrote no plot at $run/best.png" >&2
-  failed=1
-fi
+for plot in best advise; do
+  if [ ! -s "$run/$plot.png" ]; then
+    echo "installed zelvane wrote no plot at $run/$plot.png" >&2
+    failed=1
+  fi
+done
 # A failure that is not the user's settings: one line, or with
 # ZELVANE_DEBUG its traceback.
 if (cd "$run" && env -u PYTHONPATH -u ZELVANE_BUILD_DIR ZELVANE_DEBUG=1 \

@@ -30,10 +30,9 @@ def test_odds_shows_each_model_with_what_it_models(tmp_path):
     assert row(out, "Simulator run, exact")[:3] == [f"{100 * exact.goal:.2f} %", "exact",
                                                      f"{exact.spins:,.1f}"]
     live = row(out, "Live strategy")
-    assert live[0].endswith("%") and " to " in live[1]
-    for text in ("not the game the live run plays", "solved without sampling",
-                 "20,000 runs of a model of its money rules", "stops at the loss floor",
-                 "stops at the table limit", "mean final profit"):
+    assert live[0].endswith("%") and live[1] == "exact"  # within the solver's budget
+    for text in ("not the game the live run plays", "solved without sampling over its",
+                 "stops at the loss floor", "stops at the table limit", "mean final profit"):
         assert text in " ".join(out.split())
 
 
@@ -42,7 +41,8 @@ def test_best_unit_table_marks_the_exact_pick_and_keeps_the_answer(tmp_path):
     done = run_cli("best-unit", "--bankroll", 300, "--goal", 60, "--max-loss", 150,
                    "--plot", plot, "--live-runs", 2000, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    out = done.stdout
+    # The search's table, below the live strategy's.
+    out = done.stdout[done.stdout.index("Zelvane_Optimal_Base_Unit"):]
     # The search's own answer, as it is: seed 7 lands on 2.00.
     assert "Best base unit of 0.10, 0.20, 0.50, 1.00, 2.00, 5.00: 2.00, reaching the goal in " \
            "57.7% of runs" in out

@@ -30,6 +30,7 @@ BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", HOST.parent / "build"))
     (["play", "--betting-seconds", "4"], "--betting-seconds: '4' must be from 5 to 3600"),
     (["play", "--spin-seconds", "x"], "--spin-seconds: 'x' is not a number of seconds"),
     (["best-unit", "--goal", "0"], "--goal: '0' must be above 0"),
+    (["advise", "--by", "luck"], "--by: invalid choice: 'luck'"),
     (["install"], "the following arguments are required: DIR"),
     (["install", "/nonexistent/pages"], "/nonexistent/pages is not a folder"),
     (["fly"], "invalid choice: 'fly'"),
@@ -43,9 +44,9 @@ def test_bad_settings_exit_2_with_a_message(argv, message, capsys):
 
 
 SHARED = [
-    (["--max-loss", "300"], ["play", "estimate", "best-unit"],
+    (["--max-loss", "300"], ["play", "estimate", "best-unit", "advise"],
      "--max-loss 300.00 is more than the default bankroll 200.00"),
-    (["--bankroll", "1"], ["play", "estimate", "best-unit"],
+    (["--bankroll", "1"], ["play", "estimate", "best-unit", "advise"],
      "the default max loss 100.00 is more than --bankroll 1.00"),
     (["--base-unit", "300"], ["play", "estimate"],
      "--base-unit 300.00 is more than the default bankroll 200.00"),
@@ -113,8 +114,11 @@ def test_a_run_that_cannot_start_says_why_and_writes_nothing(options, message, t
     ["--starting-corners", "3", "--base-unit", "0.01", "--bankroll", "0.03",
      "--max-loss", "0.03"],
 ])
-def test_a_stake_that_just_fits_is_no_problem(tmp_path, options):
+def test_a_stake_that_just_fits_is_no_problem(tmp_path, options, monkeypatch):
     from zelvane_host.cli import checks
+    # The run's forecast loads the odds model, which puts the stand-in's
+    # folders first on the path; the suite's fakes keep their place after.
+    monkeypatch.setattr(sys, "path", list(sys.path))
     args = build_parser().parse_args(["play", *options, "--data-dir", str(tmp_path)])
     assert checks.problems(args) == []
 
@@ -147,7 +151,8 @@ def test_install_needs_both_page_files(tmp_path, capsys):
     assert f"{tmp_path} has no scripts.js" in capsys.readouterr().err
 
 
-@pytest.mark.parametrize("command", ["play", "estimate", "best-unit", "install"])
+@pytest.mark.parametrize("command", ["play", "estimate", "best-unit", "odds", "advise",
+                                     "install"])
 def test_every_command_has_help(command, capsys):
     with pytest.raises(SystemExit) as exit_:
         main([command, "--help"])

@@ -193,3 +193,10 @@ def test_settings_the_model_cannot_play_are_refused(settings, error, text):
         odds.load().live_trace(*settings, [0])
     with pytest.raises(error, match=re.escape(text)):
         odds.load().live_runs(*settings, 1, 0, 0)
+
+
+def test_many_settings_on_one_pool_give_each_one_its_own_call():
+    settings = [(1, 200, 50, 100, 1, 30, 400), (0.5, 150.75, 20.25, 100.5, 3, 26, 4)]
+    runs = 2 * odds.CHUNK + 5
+    together = odds.live_odds_many(settings, runs=runs, seed=4, threads=3)
+    assert together == [odds.live_odds(*s, runs=runs, seed=4, threads=1) for s in settings]

@@ -209,11 +209,10 @@ def test_an_estimate_whose_runs_cannot_start_says_why(tmp_path):
     done = run_cli("estimate", "--base-unit", 10, "--bankroll", 500, "--max-loss", 150,
                    cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines()[-2:] == [
-        "Goal of 50.00 reached in 0.0% of 1,000 simulated runs (base unit 10.00, bankroll "
-        "500.00, max loss 150.00)",
-        "  no simulated run can play a spin: the stake at rest 200.00 (20 × base unit 10.00) "
-        "is more than the max loss 150.00"]
+    assert " ".join(done.stdout.split()).endswith(
+        "goal of 50.00 reached in 0.0% of 1,000 simulated runs (base unit 10.00, bankroll "
+        "500.00, max loss 150.00) no simulated run can play a spin: the stake at rest 200.00 "
+        "(20 × base unit 10.00) is more than the max loss 150.00")
 
 
 # The sanitizer run's settings: the script runs the plain build.

@@ -146,6 +146,7 @@ def test_an_interrupted_run_says_where_it_was_left(tmp_path):
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as player:
         assert player.stdout.readline().startswith(b"Playing ")
+        assert player.stdout.readline().startswith(b"Expected length: ")
         assert player.stdout.readline().startswith(b"spin    1 ")
         player.send_signal(signal.SIGINT)
         out, err = player.communicate(timeout=60)

@@ -55,27 +55,39 @@ def cores():
 
 def live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
               corner_maximum, runs=10**6, seed=0, progress=None, threads=None):
+    return live_odds_many([(base_unit, initial_balance, goal, max_loss, starting_corners,
+                            coverage, corner_maximum)], runs, seed, progress, threads)[0]
+
+
+def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
+    """`live_odds` for each of `settings` (tuples of its first seven
+    arguments), the streams of them all on one pool, so that few runs of
+    many settings still keep every core busy; each the same as its own call."""
     if runs < 1:
         raise ValueError(f"runs must be at least 1, not {runs}")
     model = load()
     sizes = [min(CHUNK, runs - done) for done in range(0, runs, CHUNK)]
+    jobs = [(which, number) for which in range(len(settings)) for number in range(len(sizes))]
 
-    def stream(number):
-        return model.live_runs(base_unit, initial_balance, goal, max_loss, starting_corners,
-                               coverage, corner_maximum, sizes[number], seed, number)
+    def stream(job):
+        which, number = job
+        return model.live_runs(*settings[which], sizes[number], seed, number)
 
-    totals = [0] * 8
-    pool = ThreadPoolExecutor(max_workers=min(threads or cores(), len(sizes)))
+    totals = [[0] * 8 for _ in settings]
+    pool = ThreadPoolExecutor(max_workers=max(1, min(threads or cores(), len(jobs))))
     try:
         # In stream order, so that the float sums do not depend on the threads.
-        for n, part in zip(sizes, pool.map(stream, range(len(sizes)))):
-            totals = [a + b for a, b in zip(totals, part)]
+        for (which, number), part in zip(jobs, pool.map(stream, jobs)):
+            totals[which] = [a + b for a, b in zip(totals[which], part)]
             if progress is not None:
-                progress.advance(n)
+                progress.advance(sizes[number])
     finally:
         # An interrupt leaves at once: the streams not yet begun are dropped.
         pool.shutdown(cancel_futures=True)
-    won, lost, limit, tied, spins, spins_sq, profit, profit_sq = totals
+    return [summed(runs, *total) for total in totals]
+
+
+def summed(runs, won, lost, limit, tied, spins, spins_sq, profit, profit_sq):
     return LiveOdds(runs, intervals.wilson(won, runs), intervals.wilson(lost, runs),
                     intervals.wilson(limit, runs), intervals.wilson(tied, runs),
                     intervals.mean(spins, spins_sq, runs), intervals.mean(profit, profit_sq, runs))
@@ -88,3 +100,21 @@ def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners
     figures = load().live_exact(base_unit, initial_balance, goal, max_loss, starting_corners,
                                 coverage, corner_maximum, budget)
     return ExactLiveOdds(**figures)
+
+
+def exact_live_odds_many(settings, budget=None, threads=None):
+    """`exact_live_odds` for each of `settings` on a thread pool (the solver
+    lets go of the interpreter's lock); each answer is the figures, or the
+    error that refused them: the budget's, or settings it cannot solve."""
+    load()
+
+    def solve(one):
+        try:
+            return exact_live_odds(*one, budget=budget)
+        except ValueError as refused:
+            return refused
+
+    if not settings:
+        return []
+    with ThreadPoolExecutor(max_workers=min(threads or cores(), len(settings))) as pool:
+        return list(pool.map(solve, settings))

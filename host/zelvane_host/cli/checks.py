@@ -6,7 +6,10 @@ import os
 from dataclasses import dataclass
 
 from ..analysis import first_spin, rules, stops
+from ..commands.live_summary import too_long
+from ..commands.play import run_forecast
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
+from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
@@ -96,13 +99,24 @@ def refused_first_chip(args):
             f"starting corner{laid}, and {REFUSED[refused.reason](refused, args)}")
 
 
+def long_run(args):
+    """A run expected to last very long is played only with --yes; without
+    the odds model there is no forecast, and its loading tells why."""
+    if args.yes:
+        return None
+    try:
+        return too_long(run_forecast(args))
+    except ModuleProblem:
+        return None
+
+
 @dataclass(frozen=True)
 class Rule:
     commands: tuple
     problem: object  # args -> message, or None when the settings agree
 
 
-MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds")
+MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds", "advise")
 UNIT_COMMANDS = ("play", "estimate", "odds")
 
 RULES = (
@@ -120,6 +134,7 @@ RULES = (
          and f"--data-dir {a.data_dir} is not a folder"),
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),
+    Rule(("play",), long_run),
     Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                               if not os.path.isfile(os.path.join(a.dir, f))])
@@ -127,7 +142,19 @@ RULES = (
 )
 
 
+def broken(args):
+    """The message of each rule that the command's settings break, in table
+    order, each rule asked only once the ones before it are answered (the
+    forecast of a run's length is worth asking only of settings that
+    otherwise stand)."""
+    return (message for rule in RULES if args.command in rule.commands
+            for message in [rule.problem(args)] if message)
+
+
 def problems(args):
     """Every message of a rule that the command's settings break, in table order."""
-    return [message for rule in RULES if args.command in rule.commands
-            for message in [rule.problem(args)] if message]
+    return list(broken(args))
+
+
+def first_problem(args):
+    return next(broken(args), None)

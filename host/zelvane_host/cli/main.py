@@ -8,7 +8,7 @@ import os
 import sys
 from dataclasses import dataclass, field
 
-from ..commands import best_unit, estimate, install, odds, play, reconcile
+from ..commands import advise, best_unit, estimate, install, odds, play, reconcile
 from ..utils import modules
 from . import checks
 from .options import Store, add_options, settings_of
@@ -62,9 +62,11 @@ COMMANDS = (
     Command("play", "play one live run on the simulated table",
             "Play one whole live run of the strategy on the simulated table and show its "
             "summary.", play.PlaySettings, play.run, status=books_agree),
-    Command("estimate", "how often the goal is reached, in percent",
-            "Estimate from 1000 simulated runs how often the goal is reached.",
-            estimate.EstimateSettings, estimate.run),
+    Command("estimate", "the live strategy's chances, then the host's estimate",
+            "The live strategy's chances of its goal, loss floor and table limit, its mean "
+            "result and how long a run lasts; then the host's estimate from 1000 simulated "
+            "runs of the simulator's fixed layout.",
+            estimate.EstimateSettings, estimate.run, models_live=True),
     Command("best-unit", "the table's base unit with the best estimate",
             "Estimate every base unit the table offers and name the best.",
             best_unit.BestUnitSettings, best_unit.run, models_live=True),
@@ -72,6 +74,12 @@ COMMANDS = (
             "The host's estimate with its interval, the exact chance of the simulator run "
             "it counts, and the live strategy's own odds and figures from a model of its "
             "money rules.", odds.OddsSettings, odds.run, models_live=True),
+    Command("advise", "every choice of the live strategy, sorted, the best marked",
+            "For the money settings and the table maximum, every choice the player has "
+            "(starting corners 1 to 3, coverage 26, 28 or 30, each of the table's base units) "
+            "with the live strategy's chances, mean result and mean spins, sorted by the "
+            "criterion of --by, the best marked.", advise.AdviseSettings, advise.run,
+            models_live=True, options={"plot": "advise_plot"}),
     Command("reconcile", "reconcile the table ledger over many runs",
             "Play many seeded runs across every setting and compare the table's ledger with "
             "the strategy's own bookkeeping, naming the cause of each difference.",
@@ -103,9 +111,9 @@ def build_parser():
 
 def check(parser, args):
     """Settings that are bad only together, told in the command's own usage."""
-    problems = checks.problems(args)
-    if problems:
-        parser.commands[args.command].error(problems[0])
+    problem = checks.first_problem(args)
+    if problem:
+        parser.commands[args.command].error(problem)
 
 
 def main(argv=None, out=None):

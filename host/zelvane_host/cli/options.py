@@ -8,6 +8,8 @@ import os
 from dataclasses import dataclass, field
 
 from ..analysis import rules
+from ..analysis.forecast import LONG_RUN_HOURS
+from ..commands.advise import CRITERIA
 from . import argument_types as t
 
 
@@ -55,8 +57,8 @@ OPTIONS = {
     "straight_max": Option(("--straight-max",), "table maximum on one number; a corner takes "
                            "four times as much (default {default})", dict(type=t.money),
                            live=True),
-    "live_runs": Option(("--live-runs",), "runs of the live strategy's model "
-                        "(default {default})", dict(type=t.whole(1, 10**9)),
+    "live_runs": Option(("--live-runs",), "runs of the live strategy's model where its exact "
+                        "solve is refused (default {default})", dict(type=t.whole(1, 10**9)),
                         show=lambda runs: f"{runs:,}"),
     "betting_seconds": Option(("--betting-seconds",), "length of the betting window "
                               "(default {default})", dict(type=t.seconds(5)),
@@ -89,9 +91,17 @@ OPTIONS = {
                    dict(action="store_true"), group="output"),
     "quiet": Option(("--quiet",), "no line per spin: a progress bar and the summary",
                     dict(action="store_true"), group="output"),
+    "yes": Option(("--yes",), f"play a run that is expected to last more than "
+                  f"{LONG_RUN_HOURS} hours at a real table, or whose length cannot be worked "
+                  f"out before it is played", dict(action="store_true")),
     "plot": Option(("--plot",), "also write a PNG of the chance of the goal against base unit, "
                    "the simulator run's exact chance and the live strategy's",
                    dict(metavar="FILE")),
+    "by": Option(("--by",), "how the choices are sorted, best first: " + "; ".join(
+        f"{name}, {criterion.says}" for name, criterion in CRITERIA.items())
+        + " (default {default})", dict(choices=tuple(CRITERIA))),
+    "advise_plot": Option(("--plot",), "also write a PNG of the chance of the goal against the "
+                          "mean result a run, one point per choice", dict(metavar="FILE")),
     "runs": Option(("--runs",), "number of runs (default {default})",
                    dict(type=t.whole(1, 100000))),
     "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "

@@ -1,12 +1,17 @@
-"""The `estimate` command: the strategy module's win-probability estimate,
-with a progress bar."""
+"""The `estimate` command: the live strategy's own odds first, in plain
+words, then the strategy module's estimate (a count over the simulator's
+fixed layout), with a progress bar."""
 import random
+import textwrap
 from dataclasses import dataclass
 
 from ..analysis.estimates import RUNS, counted, no_run_starts
+from ..analysis.live_figures import Choice
+from ..analysis.live_odds import load as load_live_model
 from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import amount, count
+from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
 
 
 @dataclass(frozen=True)
@@ -16,22 +21,34 @@ class EstimateSettings:
     bankroll: float = 200
     goal: float = 50
     max_loss: float = 100
+    starting_corners: int = 1
+    coverage: int = 30
+    straight_max: float = 100
+    live_runs: int = 10**5
     username: str = "player"
 
 
 def estimate(args: EstimateSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
+    load_live_model()  # before the estimate's runs, so that a missing model is told at once
+    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress, \
             counted(zelvane, "Zelvane_Simulator", progress):
         percent = zelvane.Zelvane_Percentage(args.base_unit, args.bankroll, args.goal,
                                              args.max_loss, args.username, False)
-    print(f"Goal of {amount(args.goal)} reached in {percent}% of {count(RUNS, 'simulated run')} "
-          f"(base unit {amount(args.base_unit)}, bankroll {amount(args.bankroll)}, "
-          f"max loss {amount(args.max_loss)})", file=out)
+    print("\n".join(plain_words(live, seconds_per_spin())), file=out)
+    print("", file=out)
+    print(textwrap.fill(
+        f"Host's estimate (Zelvane_Percentage), a count over the simulator's fixed layout, not "
+        f"the game the strategy plays: goal of {amount(args.goal)} reached in {percent}% of "
+        f"{count(RUNS, 'simulated run')} (base unit {amount(args.base_unit)}, bankroll "
+        f"{amount(args.bankroll)}, max loss {amount(args.max_loss)})", width=WIDTH,
+        subsequent_indent="  "), file=out)
     reason = no_run_starts(args.base_unit, args.max_loss)
     if reason:
-        print(f"  {reason}", file=out)
+        print(textwrap.fill(reason, width=WIDTH, initial_indent="  ", subsequent_indent="  "),
+              file=out)
     return percent
 
 

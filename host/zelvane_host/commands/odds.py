@@ -1,17 +1,19 @@
-"""The `odds` command: the host's estimate beside the exact chance of the
-simulator's run it counts, and the live strategy's own odds from the model
-of its money rules; its table parts serve `best-unit` too."""
+"""The `odds` command: the live strategy's own odds first, in plain words,
+then the host's estimate labelled for what it counts, and in a details
+section the three models side by side; its table parts serve `best-unit`
+too."""
 import random
 import textwrap
 from dataclasses import dataclass
 
-from ..analysis import intervals, rules
+from ..analysis import intervals
 from ..analysis.estimates import RUNS, counted
-from ..analysis.live_odds import live_odds
+from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import amount, count
+from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
 
 LIVE_RUNS = 10**6
 
@@ -57,67 +59,91 @@ def host_estimate(zelvane, base_unit, args, progress):
                                           args.username, True)
 
 
-def live_figures(args, base_unit, progress=None):
-    return live_odds(base_unit, args.bankroll, args.goal, args.max_loss, args.starting_corners,
-                     args.coverage, corner_maximum(args), runs=args.live_runs, seed=args.seed,
-                     progress=progress)
+def settings_words(args):
+    return (f"a bankroll of {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
+            f"{amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
+            f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
+            f"corner maximum {amount(corner_maximum(args.straight_max))}")
 
 
-def corner_maximum(args):
-    # As the table reports it: a whole amount as an int.
-    value = rules.CORNER_MULTIPLE * args.straight_max
-    return int(value) if float(value).is_integer() else value
+def host_estimate_words(estimate, args):
+    """The host function's figure, as the module gives it, named for what it counts."""
+    return (f"The host's estimate (Zelvane_Percentage): the goal of {amount(args.goal)} reached "
+            f"in {estimate}% of {count(RUNS, 'run')}, a count over the simulator's fixed "
+            f"layout, not the game the strategy plays.")
+
+
+def mean_cell(interval, exact, show):
+    return "exact" if exact else f"{show(interval.low)} to {show(interval.high)}"
 
 
 def odds(args: OddsSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
+    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
     exact = exact_or_none(args.base_unit, args)
-    with Progress("live model runs", args.live_runs, announce_over=LONG) as progress:
-        live = live_figures(args, args.base_unit, progress)
-    print(f"Chance of reaching the goal of {amount(args.goal)} from a bankroll of "
-          f"{amount(args.bankroll)}, max loss {amount(args.max_loss)}, base unit "
-          f"{amount(args.base_unit)}", file=out)
+    print(textwrap.fill(f"The live strategy from {settings_words(args)}:", width=WIDTH),
+          file=out)
+    print("\n".join(plain_words(live, seconds_per_spin())), file=out)
+    print("", file=out)
+    print(textwrap.fill(host_estimate_words(estimate, args), width=WIDTH,
+                        subsequent_indent="  "), file=out)
+    print("", file=out)
+    print("Details", file=out)
     print("", file=out)
     table([
         ("", "Goal reached", "95 % interval", "Mean spins", "Mean final profit"),
-        ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
+        ("Live strategy", percent(live.goal.value), mean_cell(live.goal, live.exact, percent),
+         f"{live.spins.value:,.1f}", amount(live.profit.value)),
         ("Simulator run, exact", *((percent(exact.goal), "exact", f"{exact.spins:,.1f}",
                                     amount(exact.final_balance - args.bankroll)) if exact
                                    else ("too many states to solve", "", "", ""))),
-        ("Live strategy", percent(live.goal.value), between(live.goal),
-         f"{live.spins.value:,.1f}", amount(live.profit.value)),
+        ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
     ], out)
     print("", file=out)
+    live_source = (f"solved without sampling over its {count(live.states, 'state')}"
+                   if live.exact else
+                   f"over {count(live.runs, 'run')} of a model of its money rules (seed "
+                   f"{args.seed}), as the exact solve was refused: {live.why}")
     for line in (
-            f"Host's estimate: Zelvane_Percentage, a count over {count(RUNS, 'run')} of the "
-            "simulator's fixed layout (0, 13 to 18 and 19 to 36, the stake doubled after a "
-            "loss); not the game the live run plays.",
-            "Simulator run, exact: the chance of that same simulator run, solved without "
-            + (f"sampling over its {count(exact.states, 'state')}." if exact else
-               "sampling; these settings give it more states than are solved here."),
             f"Live strategy: the corners and splits the live run plays "
             f"({count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
-            f"corner maximum {amount(corner_maximum(args))}), its progression and stops, "
-            f"over {count(live.runs, 'run')} of a model of its money rules (seed {args.seed})."):
-        print(textwrap.fill(line, width=88, subsequent_indent="  "), file=out)
+            f"corner maximum {amount(corner_maximum(args.straight_max))}), its progression "
+            f"and stops, {live_source}.",
+            "Simulator run, exact: the chance of the simulator's run that the host's estimate "
+            "counts, solved without "
+            + (f"sampling over its {count(exact.states, 'state')}." if exact else
+               "sampling; these settings give it more states than are solved here."),
+            f"Host's estimate: Zelvane_Percentage, a count over {count(RUNS, 'run')} of the "
+            "simulator's fixed layout (0, 13 to 18 and 19 to 36, the stake doubled after a "
+            "loss); not the game the live run plays."):
+        print(textwrap.fill(line, width=WIDTH, subsequent_indent="  "), file=out)
     print("", file=out)
-    print("Live strategy, each with its 95 % interval:", file=out)
+    print("Live strategy, " + ("exact:" if live.exact else "each with its 95 % interval:"),
+          file=out)
     for label, share in (("reaches the goal", live.goal), ("stops at the loss floor",
                                                            live.loss_floor),
-                         ("stops at the table limit", live.table_limit)):
-        print(f"  {label:<26}{percent(share.value):>9}   ({between(share)})", file=out)
-    if live.tied.value:
-        print(f"  {'ends level (Tied)':<26}{percent(live.tied.value):>9}   "
-              f"({between(live.tied)})", file=out)
-    print(f"  {'mean spins':<26}{live.spins.value:>9,.1f}   "
-          f"({live.spins.low:,.1f} to {live.spins.high:,.1f})", file=out)
-    print(f"  {'mean final profit':<26}{amount(live.profit.value):>9}   "
-          f"({amount(live.profit.low)} to {amount(live.profit.high)})", file=out)
+                         ("stops at the table limit", live.table_limit),
+                         ("ends level (Tied)", live.tied)):
+        if share is live.tied and not share.value:
+            continue
+        spread = "" if live.exact else f"   ({between(share)})"
+        print(f"  {label:<26}{percent(share.value):>9}{spread}", file=out)
+    for label, mean, sd, show in (("mean spins", live.spins, live.spins_sd, spins_shown),
+                                  ("mean final profit", live.profit, live.profit_sd, amount)):
+        spread = (f"   (sd {show(sd)})" if live.exact else
+                  f"   ({show(mean.low)} to {show(mean.high)}; sd {show(sd)})")
+        print(f"  {label:<26}{show(mean.value):>9}{spread}", file=out)
+    print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
+          f"(the mean final profit over the mean spins)", file=out)
     return estimate, exact, live
+
+
+def spins_shown(value):
+    return f"{value:,.1f}"
 
 
 def exact_or_none(base_unit, args):

@@ -7,7 +7,9 @@ from dataclasses import dataclass
 from decimal import Decimal
 
 from ..analysis import books, rules
+from ..analysis.forecast import forecast
 from ..analysis.levels import most_positions
+from ..analysis.live_figures import Choice
 from ..analysis.stops import Figures, first_stop
 from ..services.clock import RealClock, VirtualClock, as_time_module
 from ..services.graph import PlotNotes
@@ -20,6 +22,7 @@ from ..table.table import TableSettings
 from ..utils import modules
 from ..utils.progress import BalanceBar
 from ..utils.wording import amount, count
+from .live_summary import forecast_words, seconds_per_spin
 
 FROM_VERSION = "stand-in"
 # What a run's record keeps of its settings.
@@ -53,6 +56,7 @@ class PlaySettings:
     no_window: bool = False
     echo: bool = False
     quiet: bool = False
+    yes: bool = False
 
 
 @dataclass(frozen=True)
@@ -114,9 +118,10 @@ def smtp_settings(settings):
                         security=security)
 
 
-def play(settings: PlaySettings, out, progress_bar=True) -> PlayResult:
+def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayResult:
     """One live run and its summary; `progress_bar` False keeps a --quiet run
-    from drawing its own bar (a caller drawing one for many runs)."""
+    from drawing its own bar (a caller drawing one for many runs); a
+    `forecast` of its length is told up front."""
     zelvane = modules.load("Zelvane", ("Zelvane_Strategy",))
     clock = RealClock() if settings.realtime else VirtualClock()
     session = HostSession(data_dir=settings.data_dir, settings=table_settings(settings),
@@ -139,6 +144,8 @@ def play(settings: PlaySettings, out, progress_bar=True) -> PlayResult:
         zelvane.time = as_time_module(clock)
     print(f"Playing {settings.casino} {settings.table} ({settings.currency}), "
           f"seed {settings.seed}: {settings_text(settings)}", file=out, flush=True)
+    if forecast is not None:
+        print(forecast_words(forecast), file=out, flush=True)
     try:
         with session, transcript, contextlib.redirect_stdout(transcript):
             zelvane.Zelvane_Strategy(settings.casino, settings.table, settings.currency,
@@ -303,5 +310,12 @@ def print_summary(s, out):
     print("\n".join(lines), file=out, flush=True)
 
 
+def run_forecast(settings):
+    """How long the run is expected to last; `settings` may be the parsed
+    options."""
+    return forecast(Choice.of(settings),
+                    seconds_per_spin(settings.betting_seconds, settings.spin_seconds))
+
+
 def run(settings: PlaySettings, out):
-    return play(settings, out)
+    return play(settings, out, forecast=run_forecast(settings))

@@ -1,0 +1,62 @@
+"""How long a live run is expected to last, worked out before it is played:
+from the exact chain of its money rules, or where that is beyond the solver
+from a short sample of its money model, when a bound says that the sample
+itself is short. A run expected beyond LONG_RUN_HOURS at a real table, or
+one with no forecast, is played only when the player says so."""
+import functools
+from dataclasses import dataclass
+
+from . import live_odds
+from .live_figures import spread
+
+# A day: about 3,500 spins at the stand-in's 25 seconds a spin.
+LONG_RUN_HOURS = 24
+# Every chip returns 36/37 of itself on average, and a run loses at most its
+# max loss, so its stakes add up to about 37 max losses on average (a
+# little more where rounding its shares favours the player); with every
+# stake at least the starting one, that bounds the mean spins. The sample
+# is taken only where this bound is small enough for it to be quick.
+HOUSE_RETURN = 37
+SAMPLED_RUNS = 1_000
+SAMPLED_UP_TO = 10**6  # the bound on mean spins, beyond which nothing is sampled
+
+
+@dataclass(frozen=True)
+class Forecast:
+    spins: float              # mean spins a run; None when not worked out
+    spins_sd: float
+    seconds_per_spin: float
+    why_not: str              # why it is not exact (or not worked out), or None
+    runs: int = None          # sampled runs, where it is sampled
+
+    @property
+    def seconds(self):
+        return self.spins * self.seconds_per_spin
+
+    @property
+    def long(self):
+        return self.spins is None or self.seconds > 3600 * LONG_RUN_HOURS
+
+
+def spins_bound(choice):
+    """About the most spins a run lasts on average."""
+    first = round(choice.starting_corners * choice.base_unit, 2)
+    return HOUSE_RETURN * round(choice.max_loss, 2) / first if first > 0 else float("inf")
+
+
+@functools.lru_cache(maxsize=8)
+def forecast(choice, seconds_per_spin, seed=0):
+    """The forecast of a run of `choice` (a live_figures.Choice); cached, as
+    the settings' check and the run both ask for it."""
+    try:
+        odds = live_odds.exact_live_odds(*choice.model_args())
+        return Forecast(odds.spins_mean, odds.spins_sd, seconds_per_spin, None)
+    except ValueError as refused:
+        # Only the budget's refusal leaves settings that a run can play.
+        budget = isinstance(refused, live_odds.load().ExactRefused)
+        why = str(refused)
+    if not budget or spins_bound(choice) > SAMPLED_UP_TO:
+        return Forecast(None, None, seconds_per_spin, why)
+    sample = live_odds.live_odds(*choice.model_args(), runs=SAMPLED_RUNS, seed=seed)
+    return Forecast(sample.spins.value, spread(sample.spins, SAMPLED_RUNS), seconds_per_spin,
+                    why, runs=SAMPLED_RUNS)

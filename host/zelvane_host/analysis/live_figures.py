@@ -1,0 +1,114 @@
+"""The live strategy's figures for one choice of its settings, each from the
+best method at hand: its chain solved exactly where that is within the
+solver's budget, else the Monte Carlo of its money model; each says which
+method gave it and why."""
+from dataclasses import dataclass
+
+from . import live_odds, rules
+from .intervals import Z95, Interval
+from .stops import Figures, first_stop
+
+EXACT = "exact"
+SAMPLED = "Monte Carlo"
+
+
+def corner_maximum(straight_max):
+    # As the table reports it: a whole amount as an int.
+    value = rules.CORNER_MULTIPLE * straight_max
+    return int(value) if float(value).is_integer() else value
+
+
+@dataclass(frozen=True)
+class Choice:
+    """What the player sets for one live run."""
+    base_unit: float
+    bankroll: float
+    goal: float
+    max_loss: float
+    starting_corners: int
+    coverage: int
+    corner_maximum: float
+
+    @classmethod
+    def of(cls, args, base_unit=None, starting_corners=None, coverage=None):
+        """The choice that a command's settings name, with any of three changed."""
+        return cls(args.base_unit if base_unit is None else base_unit, args.bankroll, args.goal,
+                   args.max_loss, starting_corners or args.starting_corners,
+                   coverage or args.coverage, corner_maximum(args.straight_max))
+
+    def model_args(self):
+        return (self.base_unit, self.bankroll, self.goal, self.max_loss, self.starting_corners,
+                self.coverage, self.corner_maximum)
+
+    def cannot_start(self):
+        """The stop that ends the run before its first spin, or None."""
+        figures = Figures(bankroll=self.bankroll, goal=self.goal, max_loss=self.max_loss,
+                          balance=round(self.bankroll, 2),
+                          stake=round(self.starting_corners * self.base_unit, 2),
+                          corner_max=self.corner_maximum)
+        stop = first_stop(figures)
+        return stop and stop.why(figures, "first")
+
+
+@dataclass(frozen=True)
+class LiveFigures:
+    choice: Choice
+    method: str              # EXACT or SAMPLED
+    why: str                 # what refused the exact solve, for SAMPLED; else None
+    goal: Interval           # chances of each end; exact ones are their own interval
+    loss_floor: Interval
+    table_limit: Interval
+    tied: Interval           # stopped at the floor with the balance it started with
+    spins: Interval          # mean spins a run
+    spins_sd: float
+    profit: Interval         # mean result a run: final balance less the starting one
+    profit_sd: float
+    runs: int = None         # sampled runs, for SAMPLED
+    seed: int = None
+    states: int = None       # the chain's states, for EXACT
+
+    @property
+    def exact(self):
+        return self.method == EXACT
+
+    @property
+    def per_spin(self):
+        """The mean result a spin: a run's mean result over its mean spins."""
+        return self.profit.value / self.spins.value if self.spins.value else 0.0
+
+
+def point(value):
+    return Interval(value, value, value)
+
+
+def from_exact(choice, odds):
+    return LiveFigures(choice, EXACT, None, point(odds.goal), point(odds.loss_floor),
+                       point(odds.table_limit), point(odds.tied), point(odds.spins_mean),
+                       odds.spins_sd, point(odds.profit_mean), odds.profit_sd,
+                       states=odds.states)
+
+
+def spread(mean, runs):
+    """One run's standard deviation, back from the 95 % interval of the mean."""
+    return (mean.high - mean.value) / Z95 * runs ** 0.5
+
+
+def from_sample(choice, odds, why, seed):
+    return LiveFigures(choice, SAMPLED, why, odds.goal, odds.loss_floor, odds.table_limit,
+                       odds.tied, odds.spins, spread(odds.spins, odds.runs), odds.profit,
+                       spread(odds.profit, odds.runs), runs=odds.runs, seed=seed)
+
+
+def exact_figures(choices, budget=None):
+    """Each choice's exact figures, or for one beyond the solver the reason
+    it gave (a text), solved on every core."""
+    answers = live_odds.exact_live_odds_many([c.model_args() for c in choices], budget)
+    return [str(a) if isinstance(a, ValueError) else from_exact(c, a)
+            for c, a in zip(choices, answers)]
+
+
+def sampled_figures(choices, whys, runs, seed, progress=None):
+    """The Monte Carlo's figures of each choice, `whys` saying why each is
+    not exact; every choice's runs on one pool."""
+    odds = live_odds.live_odds_many([c.model_args() for c in choices], runs, seed, progress)
+    return [from_sample(c, o, why, seed) for c, o, why in zip(choices, odds, whys)]
