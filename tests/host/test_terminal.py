@@ -138,13 +138,19 @@ def test_closed_pipe_ends_with_where_the_run_was_left(tmp_path):
 
 
 @live_run
+def ctrl_c_as_at_a_terminal():
+    # A script's background job (as CI runs a suite) starts with SIGINT
+    # ignored, which its children inherit; at a terminal it ends the command.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def test_an_interrupted_run_says_where_it_was_left(tmp_path):
     data = tmp_path / "data"
     with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
                                       "--max-loss", 190, "--realtime", "--betting-seconds", 5,
                                       "--spin-seconds", 2),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE) as player:
+                          stderr=subprocess.PIPE, preexec_fn=ctrl_c_as_at_a_terminal) as player:
         assert player.stdout.readline().startswith(b"Playing ")
         assert player.stdout.readline().startswith(b"Expected length: ")
         assert player.stdout.readline().startswith(b"spin    1 ")
