@@ -67,13 +67,14 @@ COMMANDS = (
             "result and how long a run lasts; then the host's estimate from 1000 simulated "
             "runs of the simulator's fixed layout.",
             estimate.EstimateSettings, estimate.run, models_live=True),
-    Command("best-unit", "the table's base unit with the best estimate",
-            "Estimate every base unit the table offers and name the best.",
+    Command("best-unit", "the live strategy's figures for every base unit, then the host's pick",
+            "For every base unit the table offers, the live strategy's chances and mean "
+            "result; then the host's estimate of each and the base unit it picks.",
             best_unit.BestUnitSettings, best_unit.run, models_live=True),
-    Command("odds", "the estimate beside the exact chance and the live strategy's odds",
-            "The host's estimate with its interval, the exact chance of the simulator run "
-            "it counts, and the live strategy's own odds and figures from a model of its "
-            "money rules.", odds.OddsSettings, odds.run, models_live=True),
+    Command("odds", "the live strategy's odds, then the host's estimate and its exact chance",
+            "The live strategy's own odds and figures from its money rules; then the host's "
+            "estimate with its interval, and the exact chance of the simulator run it "
+            "counts.", odds.OddsSettings, odds.run, models_live=True),
     Command("advise", "every choice of the live strategy, sorted, the best marked",
             "For the money settings and the table maximum, every choice the player has "
             "(starting corners 1 to 3, coverage 26, 28 or 30, each of the table's base units) "

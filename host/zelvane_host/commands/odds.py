@@ -13,23 +13,17 @@ from ..analysis.live_odds import load as load_live_model
 from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import amount, count
+from .estimate import EstimateSettings
 from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
 
 LIVE_RUNS = 10**6
 
 
 @dataclass(frozen=True)
-class OddsSettings:
-    seed: int = 7
-    base_unit: float = 1
-    bankroll: float = 200
-    goal: float = 50
-    max_loss: float = 100
-    starting_corners: int = 1
-    coverage: int = 30
-    straight_max: float = 100
+class OddsSettings(EstimateSettings):
+    """The estimate's settings; the Monte Carlo, where it stands in for the
+    exact solve, samples more runs."""
     live_runs: int = LIVE_RUNS
-    username: str = "player"
 
 
 def percent(share):
