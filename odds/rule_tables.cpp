@@ -5,7 +5,7 @@
 // Attributes: LEVELS (a dict per row, fields named as in rules/levels.hpp),
 // COVERAGES, STARTING_COUNTS, MOST_CORNERS, CORNER_PAYOUT, SPLIT_PAYOUT,
 // CORNER_MAXIMUM_ITEM, STOPS and ENDINGS (names, in the rules' order), GROUPS
-// (a dict per row of strategy/simulator/groups.hpp), REST_UNITS, TOP_NUMBER,
+// (a dict per row of rules/simulator_groups.hpp), REST_UNITS, TOP_NUMBER,
 // REPETITION, MONEY_BOUND, CANDIDATE_LIMITS and ANCHORS (the installer's
 // anchor lines, in block order).
 //
@@ -21,13 +21,13 @@
 #include <string_view>
 
 #include "common/args.hpp"
-#include "installer/anchors.hpp"
 #include "rules/cents.hpp"
 #include "rules/estimate.hpp"
 #include "rules/interpreter.hpp"
 #include "rules/levels.hpp"
+#include "rules/page_anchors.hpp"
+#include "rules/simulator_groups.hpp"
 #include "rules/stops.hpp"
-#include "strategy/simulator/groups.hpp"
 
 namespace zelvane::odds {
 namespace {
@@ -95,7 +95,7 @@ Ref level_row(const rules::Level& row) {
       won.get(), "lost", lost.get()));
 }
 
-Ref group_row(const Group& g) {
+Ref group_row(const rules::Group& g) {
   return Ref::steal(Py_BuildValue("{s:l,s:l,s:l,s:l}", "first", g.first, "last", g.last, "multiple",
                                   g.multiple, "divisor", g.divisor));
 }
@@ -212,8 +212,10 @@ bool add_rule_tables(PyObject* module) {
          add(module, "ENDINGS",
              names(rules::kEndingLabels, [](std::string_view s) { return s; })) &&
          add(module, "GROUPS",
-             tuple_of(kGroups.size(), [](std::size_t i) { return group_row(kGroups[i]); })) &&
-         add_long(module, "REST_UNITS", kRestUnits) && add_long(module, "TOP_NUMBER", kTopNumber) &&
+             tuple_of(rules::kGroups.size(),
+                      [](std::size_t i) { return group_row(rules::kGroups[i]); })) &&
+         add_long(module, "REST_UNITS", rules::kRestUnits) &&
+         add_long(module, "TOP_NUMBER", rules::kTopNumber) &&
          add_long(module, "REPETITION", rules::kRepetition) &&
          add(module, "MONEY_BOUND", Ref::steal(PyLong_FromDouble(rules::kMoneyBound))) &&
          add(module, "CANDIDATE_LIMITS",
@@ -221,9 +223,9 @@ bool add_rule_tables(PyObject* module) {
                    [](rules::CandidateLimit l) {
                      return std::string_view(kCandidateLimitNames[static_cast<std::size_t>(l)]);
                    })) &&
-         add(module, "ANCHORS", names(installer::kAnchors, [](const installer::Row& row) {
+         add(module, "ANCHORS", names(rules::kAnchors, [](const rules::Row& row) {
                std::string text;
-               installer::render(row, text);
+               rules::render(row, text);
                return text;
              }));
 }

@@ -2,14 +2,16 @@
 #include <vector>
 
 #include "common/args.hpp"
+#include "rules/corner_table.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
-#include "strategy/table/corner_table.hpp"
 
 namespace zelvane {
 namespace {
 
 using pyx::Ref;
+using rules::CornerEntry;
+using rules::kCorners;
 
 // set(n for corner in exclude_corners for n in corner); None counts as empty.
 Ref excluded_numbers(PyObject* exclude_corners) {

@@ -5,12 +5,12 @@
 
 #include "common/call.hpp"
 #include "common/guard.hpp"
+#include "rules/money_round.hpp"
 #include "strategy/simulator/draws/generator.hpp"
 #include "strategy/simulator/draws/screens/screen.hpp"
 #include "strategy/simulator/draws/spin_draws.hpp"
 #include "strategy/simulator/draws/spins.hpp"
 #include "strategy/simulator/money/cents.hpp"
-#include "strategy/simulator/money/money_round.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ using namespace zelvane;
 PyObject* round2(PyObject*, PyObject* x) {
   const double v = PyFloat_AsDouble(x);
   if (v == -1.0 && PyErr_Occurred()) return nullptr;
-  return PyFloat_FromDouble(zelvane::round2(v));
+  return PyFloat_FromDouble(zelvane::rules::round2(v));
 }
 
 // Runs `use(spins)` on native draws from the generator behind the recognised

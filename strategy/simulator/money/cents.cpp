@@ -7,15 +7,23 @@
 
 #include "common/compiler.hpp"
 #include "rules/cents.hpp"
-#include "strategy/simulator/money/money_round.hpp"
+#include "rules/money_round.hpp"
 
 namespace zelvane {
 namespace {
 
 using rules::amount_of;
 using rules::cents_of;
+using rules::Group;
+using rules::group_of;
+using rules::kFirstGroup;
+using rules::kMiss;
 using rules::kMoneyBound;
+using rules::kOutcomes;
+using rules::kRestUnits;
 using rules::least_reaching;
+using rules::round2;
+using rules::SpinOutcome;
 
 // Stakes from this many cents on can never pass the loop's loss test: the
 // balance stays below initial_balance + goal <= 2**31.
