@@ -180,9 +180,6 @@ Ref missed_split(PyObject* module, PyObject* results, PyObject* splits) {
   return split_at(splits, chosen.get());
 }
 
-const pyx::Signature<2> kMissedCorner{"get_missed_corner", {"results", "exclude_corners"}, 1};
-const pyx::Signature<2> kMissedSplit{"get_missed_split", {"results", "splits"}};
-
 }  // namespace
 
 PyObject* get_missed_corner(PyObject* module, PyObject* const* args, Py_ssize_t nargs,

@@ -99,8 +99,6 @@ Ref without_double_streets(PyObject* results, PyObject* const* corners, Py_ssize
   return kept;
 }
 
-const pyx::Signature<1> kRemoveDoubleStreet{"remove_double_street", {"results"}, 1, true};
-
 }  // namespace
 
 PyObject* remove_double_street(PyObject*, PyObject* const* args, Py_ssize_t nargs,

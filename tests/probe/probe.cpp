@@ -250,19 +250,21 @@ PyMethodDef kProbe[] = {
     PYX_NAMED("screens", screens, METH_NOARGS, nullptr),
     PYX_NAMED("screen", screen, METH_NOARGS, nullptr),
     PYX_NAMED("use_screen", use_screen, METH_O, nullptr),
-    {nullptr, nullptr, 0, nullptr},
+    {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
     // clang-format on
 };
 
-PyModuleDef kProbeModule = {PyModuleDef_HEAD_INIT,
-                            "_zelvane_probe",
-                            nullptr,
-                            -1,
-                            kProbe,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
+PyModuleDef kProbeModule = {
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = "_zelvane_probe",
+    .m_doc = nullptr,
+    .m_size = -1,
+    .m_methods = kProbe,
+    .m_slots = nullptr,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = nullptr,
+};
 
 }  // namespace
 
