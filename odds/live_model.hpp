@@ -258,7 +258,7 @@ class LiveModel {
     if (row.hit == rules::HitGrowth::base_unit_per_share) {
       growth = r2(integer(st.level) * base_unit);
     } else {
-      growth = r2(integer(row.corners * row.corner_units) * base_unit +
+      growth = r2(integer(long{row.corners} * row.corner_units) * base_unit +
                   real(row.splits[column_]) * base_unit);
     }
     const NodeIndex to = node_for(st.level, r2(nodes_[from].stake + growth));

@@ -114,8 +114,8 @@ Positions last_corner(const LiveRun& run) {
 
 // Split k (from 0): the numbers at positions 2k and 2k + 1 of `splits`.
 bool split_at(const LiveRun& run, int k, Positions& where) {
-  Ref first = item_at(run.splits.get(), 2 * k);
-  Ref second = first ? item_at(run.splits.get(), 2 * k + 1) : Ref();
+  Ref first = item_at(run.splits.get(), Py_ssize_t{2} * k);
+  Ref second = first ? item_at(run.splits.get(), Py_ssize_t{2} * k + 1) : Ref();
   if (!second) return false;
   where.clear();
   where.push_back({std::move(first), std::move(second)});

@@ -269,6 +269,8 @@ PyModuleDef kProbeModule = {
 }  // namespace
 
 // The probe chooses its screen as the module does, environment included.
+// The interpreter asks for PyInit_ and the module's name, underscore and all.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 PyMODINIT_FUNC PyInit__zelvane_probe() {
   if (!zelvane::choose_screen()) return nullptr;
   return PyModule_Create(&kProbeModule);

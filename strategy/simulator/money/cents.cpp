@@ -159,10 +159,13 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs,
     int level = 0;
     for (;;) {
       while (balance < plan.goal_at && balance >= plan.floor_at[level])
-        play(plan, *code++, balance, level);
+        // The window ends in kWindowEnd, whose jump ends this loop before a
+        // code past it is read.
+        play(plan, *code++, balance, level);  // NOLINT(clang-analyzer-core.CallAndMessage)
       if (balance < CentPlan::kHalfwayJump / 2) break;
       if (balance < CentPlan::kWindowEndJump / 2) [[unlikely]] {
-        balance = settle_halfway(plan, code[-1], balance);
+        balance =
+            settle_halfway(plan, code[-1], balance);  // NOLINT(clang-analyzer-core.CallAndMessage)
         continue;
       }
       // The end code was played as a miss that jumped the balance: undo
