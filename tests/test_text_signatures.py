@@ -17,6 +17,8 @@ MODULES = ["Zelvane", "Add_strategy_Zelvane",
 
 
 def exported(module_name):
+    if module_name == "zelvane_odds":
+        pytest.importorskip(module_name, reason="the host tools' module is not in the wheel")
     # The installer runs on import; it finds no page beside the build and says so.
     with contextlib.redirect_stdout(io.StringIO()):
         module = importlib.import_module(module_name)
