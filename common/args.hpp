@@ -4,12 +4,15 @@
 // no change in the interpreter's.
 //
 // One `Signature` per function: its name, its parameter names in order, how
-// many of them are required and whether further positional arguments are
-// collected. Optional parameters default to None.
+// many of them are required and the name further positional arguments are
+// collected under, if any. Optional parameters default to None. The same
+// table gives the function's text signature (`text_signature`), so that what
+// help() and inspect.signature() show is what the parser accepts.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "common/ref.hpp"
 
@@ -20,7 +23,7 @@ struct Signature {
   const char* function;
   std::array<const char*, N> names;
   std::size_t required = N;
-  bool collects_rest = false;  // f(a, *rest): extra positionals go to `rest`
+  const char* rest = nullptr;  // f(a, *rest): extra positionals are collected
 
   // Parsed arguments: borrowed references, valid for the call.
   struct Bound {
@@ -34,7 +37,7 @@ struct Signature {
   bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Bound& out) const {
     const auto max = static_cast<Py_ssize_t>(N);
     Py_ssize_t positional = nargs;
-    if (collects_rest && nargs > max) {
+    if (rest != nullptr && nargs > max) {
       out.rest = args + max;
       out.rest_count = nargs - max;
       positional = max;
@@ -60,7 +63,7 @@ struct Signature {
 
  private:
   bool count_error(Py_ssize_t given) const {
-    const bool exact = required == N && !collects_rest;
+    const bool exact = required == N && rest == nullptr;
     const bool too_few = static_cast<std::size_t>(given) < required;
     const char* more_or_less = exact ? "exactly" : (too_few ? "at least" : "at most");
     const auto expected = static_cast<Py_ssize_t>(too_few ? required : N);
@@ -115,5 +118,53 @@ struct Signature {
     return PyErr_Occurred() ? -2 : -1;
   }
 };
+
+// The docstring the interpreter reads a text signature from, and nothing
+// after it: "name($module, a, b=None, *rest)\n--\n\n" followed by `body`.
+// `__doc__` is then `body`, or None for an empty one.
+namespace text_signature_detail {
+
+template <std::size_t N, typename Put>
+constexpr void write(const Signature<N>& s, const char* body, Put put) {
+  put(s.function);
+  put("($module");
+  for (std::size_t i = 0; i < N; ++i) {
+    put(", ");
+    put(s.names[i]);
+    if (i >= s.required) put("=None");
+  }
+  if (s.rest != nullptr) {
+    put(", *");
+    put(s.rest);
+  }
+  put(")\n--\n\n");
+  put(body);
+}
+
+template <const auto& S, const char* Body>
+struct Text {
+  static constexpr std::size_t size = [] {
+    std::size_t n = 1;  // the terminating null
+    write(S, Body, [&n](const char* part) { n += std::char_traits<char>::length(part); });
+    return n;
+  }();
+  static constexpr std::array<char, size> text = [] {
+    std::array<char, size> out{};
+    std::size_t at = 0;
+    write(S, Body, [&](const char* part) {
+      while (*part != '\0') out[at++] = *part++;
+    });
+    return out;
+  }();
+};
+
+inline constexpr char kNoBody[] = "";
+
+}  // namespace text_signature_detail
+
+template <const auto& S, const char* Body = text_signature_detail::kNoBody>
+constexpr const char* text_signature() {
+  return text_signature_detail::Text<S, Body>::text.data();
+}
 
 }  // namespace pyx

@@ -52,5 +52,6 @@ PyCFunction shielded() {
 }  // namespace pyx
 
 // An entry of a module's function table, `fn` shielded, under `name` or its own.
-#define PYX_NAMED(name, fn, flags, doc) {name, ::pyx::shielded<fn>(), flags, doc}
+#define PYX_NAMED(name, fn, flags, doc) \
+  {.ml_name = (name), .ml_meth = ::pyx::shielded<fn>(), .ml_flags = (flags), .ml_doc = (doc)}
 #define PYX_FUNCTION(fn, flags, doc) PYX_NAMED(#fn, fn, flags, doc)

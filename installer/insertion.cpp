@@ -240,13 +240,6 @@ bool report_error(Ref error) {
   return false;
 }
 
-const pyx::Signature<3> kAfterLine{"add_code_after_line",
-                                   {"file_path", "code_to_add", "target_line"}};
-const pyx::Signature<3> kAfterTwoLines{"add_code_after_two_lines",
-                                       {"file_path", "code_to_add", "target_line"}};
-const pyx::Signature<3> kAfterThreeLines{"add_code_after_three_lines",
-                                         {"file_path", "code_to_add", "target_line"}};
-
 PyObject* exported(const pyx::Signature<3>& signature, Placement placement, PyObject* module,
                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   pyx::Signature<3>::Bound a;

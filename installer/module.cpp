@@ -10,14 +10,16 @@ namespace {
 
 #define FAST(fn, doc) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, doc)
 
-// Every function shielded: no C++ exception leaves the module.
+// Every function shielded: no C++ exception leaves the module. Each
+// docstring opens with the text signature (help() and inspect.signature()
+// read it); __doc__ is what follows it, None for the insertions.
 PyMethodDef kFunctions[] = {
-    FAST(add_code_after_line, nullptr),
-    FAST(add_code_after_two_lines, nullptr),
-    FAST(add_code_after_three_lines, nullptr),
-    FAST(delete_blocks_from_html_file, kDeleteHtmlDoc),
-    FAST(delete_blocks_from_js_file, kDeleteJsDoc),
-    {nullptr, nullptr, 0, nullptr},
+    FAST(add_code_after_line, pyx::text_signature<kAfterLine>()),
+    FAST(add_code_after_two_lines, pyx::text_signature<kAfterTwoLines>()),
+    FAST(add_code_after_three_lines, pyx::text_signature<kAfterThreeLines>()),
+    FAST(delete_blocks_from_html_file, (pyx::text_signature<kDeleteHtml, kDeleteHtmlDoc>())),
+    FAST(delete_blocks_from_js_file, (pyx::text_signature<kDeleteJs, kDeleteJsDoc>())),
+    {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
 };
 
 #undef FAST
@@ -34,20 +36,20 @@ int execute(PyObject* module) {
 }
 
 PyModuleDef_Slot kSlots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(execute)},
-    {0, nullptr},
+    {.slot = Py_mod_exec, .value = reinterpret_cast<void*>(execute)},
+    {.slot = 0, .value = nullptr},
 };
 
 PyModuleDef kDefinition = {
-    PyModuleDef_HEAD_INIT,
-    "Add_strategy_Zelvane",
-    nullptr,
-    0,
-    nullptr,
-    kSlots,
-    nullptr,
-    nullptr,
-    nullptr,
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = "Add_strategy_Zelvane",
+    .m_doc = nullptr,
+    .m_size = 0,
+    .m_methods = nullptr,
+    .m_slots = kSlots,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = nullptr,
 };
 
 }  // namespace

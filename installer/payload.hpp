@@ -3,9 +3,16 @@
 #pragma once
 
 #include "common/ref.hpp"
-#include "installer/anchors.hpp"
+#include "rules/page_anchors.hpp"
 
 namespace installer {
+
+// The anchors are a rule the host's tools read too; the payload's own rows
+// share their form.
+using zelvane::rules::Anchor;
+using zelvane::rules::anchor_line;
+using zelvane::rules::render;
+using zelvane::rules::Row;
 
 // Binds `code1` to `code4` as attributes of `module`, in that order.
 bool bind_payload(PyObject* module);

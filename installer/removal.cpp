@@ -7,27 +7,6 @@
 #include "installer/text_file.hpp"
 
 namespace installer {
-
-const char kDeleteHtmlDoc[] =
-    "\n"
-    "    Removes all blocks of code in an HTML file starting with any marker in start_markers\n"
-    "    until the corresponding closing tag.\n"
-    "    \n"
-    "    :param file_path: Path to the HTML file.\n"
-    "    :param start_markers: List of start markers that signify the beginning of a block to "
-    "remove.\n"
-    "    ";
-
-const char kDeleteJsDoc[] =
-    "\n"
-    "    Removes all blocks of code in a file starting with any marker in start_markers until "
-    "the next closing brace.\n"
-    "    \n"
-    "    :param file_path: Path to the JavaScript file.\n"
-    "    :param start_markers: List of start markers that signify the beginning of a block to "
-    "remove.\n"
-    "    ";
-
 namespace {
 
 using pyx::Ref;
@@ -102,9 +81,6 @@ PyObject* remove_blocks(PyObject* module, PyObject* file_path, PyObject* start_m
     return Py_NewRef(Py_None);
   });
 }
-
-const pyx::Signature<2> kDeleteHtml{"delete_blocks_from_html_file", {"file_path", "start_markers"}};
-const pyx::Signature<2> kDeleteJs{"delete_blocks_from_js_file", {"file_path", "start_markers"}};
 
 }  // namespace
 

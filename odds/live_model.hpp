@@ -34,19 +34,21 @@
 #include <vector>
 
 #include "rules/cents.hpp"
+#include "rules/corner_table.hpp"
 #include "rules/levels.hpp"
+#include "rules/money_round.hpp"
 #include "rules/stops.hpp"
-#include "strategy/simulator/money/money_round.hpp"
-#include "strategy/table/corner_table.hpp"
 
 namespace zelvane::odds {
 
 using rules::amount_of;
 using rules::cents_of;
 using rules::Ending;
+using rules::kCorners;
 using rules::Layout;
 using rules::least_reaching;
 using rules::Level;
+using rules::round2;
 
 inline constexpr int kNumbersPerCorner = static_cast<int>(kCorners[0].numbers.size());
 inline constexpr int kNumbersPerSplit = static_cast<int>(kCorners[0].split.size());
@@ -256,7 +258,7 @@ class LiveModel {
     if (row.hit == rules::HitGrowth::base_unit_per_share) {
       growth = r2(integer(st.level) * base_unit);
     } else {
-      growth = r2(integer(row.corners * row.corner_units) * base_unit +
+      growth = r2(integer(long{row.corners} * row.corner_units) * base_unit +
                   real(row.splits[column_]) * base_unit);
     }
     const NodeIndex to = node_for(st.level, r2(nodes_[from].stake + growth));

@@ -5,7 +5,7 @@
 // Attributes: LEVELS (a dict per row, fields named as in rules/levels.hpp),
 // COVERAGES, STARTING_COUNTS, MOST_CORNERS, CORNER_PAYOUT, SPLIT_PAYOUT,
 // CORNER_MAXIMUM_ITEM, STOPS and ENDINGS (names, in the rules' order), GROUPS
-// (a dict per row of strategy/simulator/groups.hpp), REST_UNITS, TOP_NUMBER,
+// (a dict per row of rules/simulator_groups.hpp), REST_UNITS, TOP_NUMBER,
 // REPETITION, MONEY_BOUND, CANDIDATE_LIMITS and ANCHORS (the installer's
 // anchor lines, in block order).
 //
@@ -21,13 +21,14 @@
 #include <string_view>
 
 #include "common/args.hpp"
-#include "installer/anchors.hpp"
+#include "common/guard.hpp"
 #include "rules/cents.hpp"
 #include "rules/estimate.hpp"
 #include "rules/interpreter.hpp"
 #include "rules/levels.hpp"
+#include "rules/page_anchors.hpp"
+#include "rules/simulator_groups.hpp"
 #include "rules/stops.hpp"
-#include "strategy/simulator/groups.hpp"
 
 namespace zelvane::odds {
 namespace {
@@ -95,7 +96,7 @@ Ref level_row(const rules::Level& row) {
       won.get(), "lost", lost.get()));
 }
 
-Ref group_row(const Group& g) {
+Ref group_row(const rules::Group& g) {
   return Ref::steal(Py_BuildValue("{s:l,s:l,s:l,s:l}", "first", g.first, "last", g.last, "multiple",
                                   g.multiple, "divisor", g.divisor));
 }
@@ -109,7 +110,7 @@ bool add_long(PyObject* module, const char* name, long value) {
 }
 
 // Money lines and tests on the host's values.
-const pyx::Signature<6> kStopSignature{
+constexpr pyx::Signature<6> kStopSignature{
     "first_stop", {"balance", "initial_balance", "goal", "max_loss", "stake", "corner_maximum"}};
 enum StopArg { balance, initial_balance, goal, max_loss, stake, corner_maximum };
 
@@ -137,44 +138,46 @@ PyObject* first_stop(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
   return PyLong_FromLong(stop);
 }
 
+// The same parameters, under its own name in its messages.
+constexpr pyx::Signature<6> kEndingSignature{"ending", kStopSignature.names};
 PyObject* ending(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  decltype(kStopSignature)::Bound a;
-  if (!kStopSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  decltype(kEndingSignature)::Bound a;
+  if (!kEndingSignature.parse(args, nargs, kwnames, a)) return nullptr;
   rules::Ending end = rules::Ending::tied;
   if (rules::ending_of(GivenStops{{}, a}, end) < 0) return nullptr;
   return str(rules::kEndingLabels[static_cast<std::size_t>(end)]).release();
 }
 
-const pyx::Signature<2> kFloorSignature{"floor_line", {"initial_balance", "max_loss"}};
+constexpr pyx::Signature<2> kFloorSignature{"floor_line", {"initial_balance", "max_loss"}};
 PyObject* floor_line(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kFloorSignature)::Bound a;
   if (!kFloorSignature.parse(args, nargs, kwnames, a)) return nullptr;
   return rules::floor_line<InterpreterMath>(a[0], a[1]).release();
 }
 
-const pyx::Signature<3> kLossSignature{"loss_floor", {"initial_balance", "max_loss", "stake"}};
+constexpr pyx::Signature<3> kLossSignature{"loss_floor", {"initial_balance", "max_loss", "stake"}};
 PyObject* loss_floor(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kLossSignature)::Bound a;
   if (!kLossSignature.parse(args, nargs, kwnames, a)) return nullptr;
   return rules::loss_floor<InterpreterMath>(a[0], a[1], a[2]).release();
 }
 
-const pyx::Signature<2> kGoalSignature{"goal_line", {"initial_balance", "goal"}};
+constexpr pyx::Signature<2> kGoalSignature{"goal_line", {"initial_balance", "goal"}};
 PyObject* goal_line(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kGoalSignature)::Bound a;
   if (!kGoalSignature.parse(args, nargs, kwnames, a)) return nullptr;
   return rules::goal_line<InterpreterMath>(a[0], a[1]).release();
 }
 
-const pyx::Signature<1> kShareSignature{"corner_share", {"stake"}};
+constexpr pyx::Signature<1> kShareSignature{"corner_share", {"stake"}};
 PyObject* corner_share(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kShareSignature)::Bound a;
   if (!kShareSignature.parse(args, nargs, kwnames, a)) return nullptr;
   return rules::corner_share<InterpreterMath>(a[0]).release();
 }
 
-const pyx::Signature<4> kCandidateSignature{"allowed_candidate",
-                                            {"base_unit", "initial_balance", "goal", "max_loss"}};
+constexpr pyx::Signature<4> kCandidateSignature{
+    "allowed_candidate", {"base_unit", "initial_balance", "goal", "max_loss"}};
 PyObject* allowed_candidate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kCandidateSignature)::Bound a;
   if (!kCandidateSignature.parse(args, nargs, kwnames, a)) return nullptr;
@@ -184,13 +187,20 @@ PyObject* allowed_candidate(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 
 }  // namespace
 
-#define FAST(fn)                                                         \
-  {#fn, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
-   METH_FASTCALL | METH_KEYWORDS, nullptr}
+#define FAST(fn, signature) \
+  PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, pyx::text_signature<signature>())
 
+// Every function shielded: no C++ exception leaves the module. Each
+// docstring is its text signature, which help() and inspect.signature() read.
 PyMethodDef kRuleFunctions[] = {
-    FAST(first_stop), FAST(ending),       FAST(floor_line),        FAST(loss_floor),
-    FAST(goal_line),  FAST(corner_share), FAST(allowed_candidate), {nullptr, nullptr, 0, nullptr},
+    FAST(first_stop, kStopSignature),
+    FAST(ending, kEndingSignature),
+    FAST(floor_line, kFloorSignature),
+    FAST(loss_floor, kLossSignature),
+    FAST(goal_line, kGoalSignature),
+    FAST(corner_share, kShareSignature),
+    FAST(allowed_candidate, kCandidateSignature),
+    {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
 };
 
 #undef FAST
@@ -212,8 +222,10 @@ bool add_rule_tables(PyObject* module) {
          add(module, "ENDINGS",
              names(rules::kEndingLabels, [](std::string_view s) { return s; })) &&
          add(module, "GROUPS",
-             tuple_of(kGroups.size(), [](std::size_t i) { return group_row(kGroups[i]); })) &&
-         add_long(module, "REST_UNITS", kRestUnits) && add_long(module, "TOP_NUMBER", kTopNumber) &&
+             tuple_of(rules::kGroups.size(),
+                      [](std::size_t i) { return group_row(rules::kGroups[i]); })) &&
+         add_long(module, "REST_UNITS", rules::kRestUnits) &&
+         add_long(module, "TOP_NUMBER", rules::kTopNumber) &&
          add_long(module, "REPETITION", rules::kRepetition) &&
          add(module, "MONEY_BOUND", Ref::steal(PyLong_FromDouble(rules::kMoneyBound))) &&
          add(module, "CANDIDATE_LIMITS",
@@ -221,9 +233,9 @@ bool add_rule_tables(PyObject* module) {
                    [](rules::CandidateLimit l) {
                      return std::string_view(kCandidateLimitNames[static_cast<std::size_t>(l)]);
                    })) &&
-         add(module, "ANCHORS", names(installer::kAnchors, [](const installer::Row& row) {
+         add(module, "ANCHORS", names(rules::kAnchors, [](const rules::Row& row) {
                std::string text;
-               installer::render(row, text);
+               rules::render(row, text);
                return text;
              }));
 }

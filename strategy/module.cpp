@@ -41,24 +41,25 @@ constexpr Binding kBindings[] = {
     {"datetime", "datetime", "datetime"},
 };
 
-#define FAST(fn) PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, nullptr)
-#define ONE(fn) PYX_FUNCTION(fn, METH_O, nullptr)
+// Each entry's docstring is its text signature alone (help() and
+// inspect.signature() read it); __doc__ stays None.
+#define FAST(fn, signature) \
+  PYX_FUNCTION(fn, METH_FASTCALL | METH_KEYWORDS, pyx::text_signature<signature>())
+#define ONE(fn, parameter) PYX_FUNCTION(fn, METH_O, #fn "($module, " parameter ", /)\n--\n\n")
 
 // Every function shielded: no C++ exception leaves the module.
 PyMethodDef kFunctions[] = {
-    // clang-format off
-    FAST(get_missed_corner),
-    FAST(get_missed_split),
-    FAST(remove_double_street),
-    ONE(get_corner_splits),
-    ONE(read_data_from_file),
-    ONE(process_data),
-    FAST(Zelvane_Strategy),
-    FAST(Zelvane_Simulator),
-    FAST(Zelvane_Percentage),
-    FAST(Zelvane_Optimal_Base_Unit),
-    {nullptr, nullptr, 0, nullptr},
-    // clang-format on
+    FAST(get_missed_corner, kMissedCorner),
+    FAST(get_missed_split, kMissedSplit),
+    FAST(remove_double_street, kRemoveDoubleStreet),
+    ONE(get_corner_splits, "corner_numbers"),
+    ONE(read_data_from_file, "file_path"),
+    ONE(process_data, "data"),
+    FAST(Zelvane_Strategy, kStrategy),
+    FAST(Zelvane_Simulator, kSimulator),
+    FAST(Zelvane_Percentage, kPercentage),
+    FAST(Zelvane_Optimal_Base_Unit, kSearch),
+    {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
 };
 
 #undef FAST
@@ -158,13 +159,21 @@ void forget(void* module) {
 }
 
 PyModuleDef_Slot kSlots[] = {
-    {Py_mod_create, reinterpret_cast<void*>(create)},
-    {Py_mod_exec, reinterpret_cast<void*>(execute)},
-    {0, nullptr},
+    {.slot = Py_mod_create, .value = reinterpret_cast<void*>(create)},
+    {.slot = Py_mod_exec, .value = reinterpret_cast<void*>(execute)},
+    {.slot = 0, .value = nullptr},
 };
 
 PyModuleDef kDefinition = {
-    PyModuleDef_HEAD_INIT, kModuleName, nullptr, 0, nullptr, kSlots, nullptr, nullptr, forget,
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = kModuleName,
+    .m_doc = nullptr,
+    .m_size = 0,
+    .m_methods = nullptr,
+    .m_slots = kSlots,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = forget,
 };
 
 }  // namespace

@@ -9,7 +9,8 @@ import pytest
 
 from support.paths import ROOT
 
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "tests/probe")
+SOURCES = sorted(p for folder in ("common", "rules", "strategy", "installer", "odds",
+                                  "tests/probe")
                  for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 

@@ -48,7 +48,7 @@ bool choose_corner(LiveRun& run, int k) {
       k == 0 ? Ref::borrow(run.chosen_corners[0].get()) : joined(run.chosen_corners, at + 1);
   Ref smallest = Ref::steal(PyList_New(0));
   for (int i = 0; smallest && i <= k; ++i) {
-    Ref number = item_at(run.winning_corners.get(), 4 * i);
+    Ref number = item_at(run.winning_corners.get(), Py_ssize_t{4} * i);
     if (!number || PyList_Append(smallest.get(), number.get()) < 0) return false;
   }
   run.corners = std::move(smallest);

@@ -73,8 +73,12 @@ bool click_times(const LiveRun& run, const Position& at, PyObject* count) {
 // Stakes `amount` on every position: the host's chips for the amount, each
 // chip value selected once and clicked onto every position in turn.
 bool stake(const LiveRun& run, Obj amount, const Positions& where, bool announce = false) {
-  Ref chips = at_table<"find_best_combination">(run, run.currency,
-                                                later([&] { return r2(amount); }), run.version);
+  if (!amount.p) return false;
+  Ref find = host_operation<"find_best_combination">(run);
+  if (!find) return false;
+  Ref rounded = r2(amount);
+  if (!rounded) return false;
+  Ref chips = call_at_table(run, find, run.currency, rounded, run.version);
   Ref entries = method<"items">(chips);
   Ref it = entries ? Ref::steal(PyObject_GetIter(entries.get())) : Ref();
   if (!it) return false;
@@ -110,8 +114,8 @@ Positions last_corner(const LiveRun& run) {
 
 // Split k (from 0): the numbers at positions 2k and 2k + 1 of `splits`.
 bool split_at(const LiveRun& run, int k, Positions& where) {
-  Ref first = item_at(run.splits.get(), 2 * k);
-  Ref second = first ? item_at(run.splits.get(), 2 * k + 1) : Ref();
+  Ref first = item_at(run.splits.get(), Py_ssize_t{2} * k);
+  Ref second = first ? item_at(run.splits.get(), Py_ssize_t{2} * k + 1) : Ref();
   if (!second) return false;
   where.clear();
   where.push_back({std::move(first), std::move(second)});
@@ -134,21 +138,33 @@ Ref one_share(const LiveRun& run, const Level& row) {
   return div(run.bet_amount, integer(row.units[coverage_column(run.ending_splits)]));
 }
 
+// The host's chip-and-doubling plan for the level's corners:
+// optimize_bet_placement(casino, table, currency, corners, round(bet, 2),
+// version), the operation looked up before the rounding runs.
+Ref optimized_plan(const LiveRun& run, const Level& row, Obj bet) {
+  Ref optimize = host_operation<"optimize_bet_placement">(run);
+  if (!optimize) return optimize;
+  Ref corners = integer(row.corners);
+  if (!corners) return corners;
+  Ref rounded = r2(bet);
+  if (!rounded) return rounded;
+  return call_at_table(run, optimize, run.currency, corners, rounded, run.version);
+}
+
 // The whole layout after a loss: the corners' units laid with the host's
 // chip-and-doubling plan when it has one, then one unit on the split.
 bool full_layout(const LiveRun& run, const Level& row) {
   Ref units = integer(row.units[coverage_column(run.ending_splits)]);
   Ref bet_on_corner = r2(div(mul(integer(row.corner_units), run.bet_amount), units));
   Ref bet_on_all = r2(mul(integer(row.corners), bet_on_corner));
-  Ref plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
-                                                later([&] { return r2(bet_on_all); }), run.version);
+  if (!bet_on_all) return false;
+  Ref plan = optimized_plan(run, row, bet_on_all);
   int old_way = compare(plan, name<"Old way">(), Py_EQ);
   if (old_way < 0) return false;
   if (old_way) {
     if (!stake(run, bet_on_corner, all_corners(run))) return false;
   } else {
-    plan = at_table<"optimize_bet_placement">(run, run.currency, integer(row.corners),
-                                              later([&] { return r2(bet_on_all); }), run.version);
+    plan = optimized_plan(run, row, bet_on_all);
     Ref bets, doubles;
     if (!plan || !unpack_pair(plan.get(), bets, doubles)) return false;
     const Py_ssize_t steps = PyObject_Size(bets.get());

@@ -6,12 +6,6 @@
 
 namespace zelvane {
 namespace {
-
-const pyx::Signature<11> kStrategy{
-    "Zelvane_Strategy",
-    {"casino", "table", "currency", "base_unit", "initial_balance", "goal", "max_loss", "number",
-     "to_addr", "version", "liveStats"}};
-
 enum Arg {
   casino,
   table,

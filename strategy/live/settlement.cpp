@@ -37,7 +37,8 @@ bool credit_hit(LiveRun& run) {
 Ref hit_growth(const LiveRun& run, const Level& row) {
   if (row.hit == HitGrowth::base_unit_per_share) return r2(mul(run.level, run.base_unit));
   Ref per_split = real(row.splits[coverage_column(run.ending_splits)]);
-  Ref on_corners = per_split ? mul(integer(row.corners * row.corner_units), run.base_unit) : Ref();
+  Ref on_corners =
+      per_split ? mul(integer(long{row.corners} * row.corner_units), run.base_unit) : Ref();
   Ref on_splits = on_corners ? mul(per_split, run.base_unit) : Ref();
   return r2(add(on_corners, on_splits));
 }

@@ -1,20 +1,11 @@
 // The state of one live run, shared by its phases, and the small helpers the
 // phases use to reach the interpreter and the host.
 //
-// Error flow: early returns, not exceptions. A step that can fail or run
-// code of the interpreter is its own statement, and the phase returns false
-// (or -1) at once when it failed, the interpreter's error set. Throwing
-// through `guarded` would stop at the first failure too, but the C API
-// reports by return value and every phase already does; an early return
-// keeps each call and its failure on one line a reader can see, and leaves
-// no evaluation order to reason about.
-//
-// The number helpers (common/numbers.hpp) take operands that may be null and
-// then return null or -1 themselves, so a chain of steps that cannot run
-// code (cached small integers, `integer(k)` for k below 256) may still be
-// checked once. Where a call's arguments are steps that can fail, C++ leaves
-// their order unspecified: at most one argument of a call is such a step. A
-// host call's steps are passed as `later(...)`, run after its lookup.
+// Error flow as everywhere (common/README.md): each step that can fail or
+// run code of the interpreter is checked where it is taken, and the phase
+// returns false (or -1) at once, the interpreter's error set. A host call
+// whose argument is such a step looks its operation up first, as the
+// interpreter would, then takes the step, then calls (`operation`, `call`).
 #pragma once
 
 #include <array>
@@ -131,56 +122,37 @@ Ref method(Obj self, const A&... args) {
   return pyx::call_method<M>(self.p, Obj(args).p...);
 }
 
-// An argument still to be worked out: a step run only once the callable
-// is found, as the interpreter evaluates a call's arguments after looking
-// up what it calls. `later([&] { return r2(amount); })`.
-template <typename F>
-struct Later {
-  F step;
-};
-template <typename F>
-Later<F> later(F step) {
-  return {step};
+// `module.<Owner>.<M>`, looked up now: a module bound at load (`time`,
+// `os`, ...) and then its member.
+template <pyx::Lit Owner, pyx::Lit M>
+Ref operation(const LiveRun& run) {
+  Ref owner = pyx::getattr<Owner>(run.module);
+  if (!owner) return owner;
+  return pyx::getattr<M>(owner.get());
 }
 
-// Whether an argument given as a value is there: null means a step before
-// failed, and nothing may run then.
-inline bool present(Obj value) { return value.p != nullptr; }
-template <typename F>
-bool present(const Later<F>&) {
-  return true;
+// `op(*args)`; null, nothing called, when the operation or an argument is
+// (a step before failed).
+template <typename... A>
+Ref call(Obj op, const A&... args) {
+  if (!op.p || (... || !Obj(args).p)) return Ref();
+  return pyx::call(op.p, Obj(args).p...);
 }
 
-// The argument's object, worked out now for a step; false with an error.
-inline bool evaluate(Obj value, Ref&, PyObject*& slot) {
-  slot = value.p;
-  return true;
-}
-template <typename F>
-bool evaluate(const Later<F>& later, Ref& owned, PyObject*& slot) {
-  owned = later.step();
-  slot = owned.get();
-  return slot != nullptr;
-}
-
-// `module.<Owner>.<M>(*args)`: a module bound at load (`time`, `os`, ...).
-// `module.<Owner>` and then `.<M>` are looked up first, then the steps
-// among the arguments run, left to right, each only while those before
-// succeeded.
+// `module.<Owner>.<M>(*args)`, looked up now, for arguments already worked
+// out; nothing is looked up when one of them failed.
 template <pyx::Lit Owner, pyx::Lit M, typename... A>
 Ref bound(const LiveRun& run, const A&... args) {
-  if ((... || !present(args))) return Ref();
-  Ref owner = pyx::getattr<Owner>(run.module);
-  Ref op = owner ? pyx::getattr<M>(owner.get()) : Ref();
-  if (!op) return Ref();
-  [[maybe_unused]] std::array<Ref, sizeof...(A)> owned;
-  std::array<PyObject*, sizeof...(A) + 1> argv{};
-  [[maybe_unused]] std::size_t i = 0;
-  bool ok = true;
-  ((ok = ok && evaluate(args, owned[i], argv[i + 1]), ++i), ...);
-  if (!ok) return Ref();
-  return Ref::steal(PyObject_Vectorcall(op.get(), argv.data() + 1,
-                                        sizeof...(A) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+  if ((... || !Obj(args).p)) return Ref();
+  Ref op = operation<Owner, M>(run);
+  if (!op) return op;
+  return call(op, args...);
+}
+
+// The host's operation `Merovan.<Op>`, looked up now.
+template <pyx::Lit Op>
+Ref host_operation(const LiveRun& run) {
+  return operation<"Merovan", Op>(run);
 }
 
 // `Merovan.<Op>(*args)`, the host module and its operation looked up now.
@@ -193,6 +165,12 @@ Ref host(const LiveRun& run, const A&... args) {
 template <pyx::Lit Op, typename... A>
 Ref at_table(const LiveRun& run, const A&... args) {
   return host<Op>(run, run.casino, run.table, args...);
+}
+
+// The same with the operation looked up before: `op(casino, table, *args)`.
+template <typename... A>
+Ref call_at_table(const LiveRun& run, Obj op, const A&... args) {
+  return call(op, run.casino, run.table, args...);
 }
 
 // The graph window, for a run whose `liveStats` turned true after set-up

@@ -2,14 +2,16 @@
 #include <vector>
 
 #include "common/args.hpp"
+#include "rules/corner_table.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
-#include "strategy/table/corner_table.hpp"
 
 namespace zelvane {
 namespace {
 
 using pyx::Ref;
+using rules::CornerEntry;
+using rules::kCorners;
 
 // set(n for corner in exclude_corners for n in corner); None counts as empty.
 Ref excluded_numbers(PyObject* exclude_corners) {
@@ -177,9 +179,6 @@ Ref missed_split(PyObject* module, PyObject* results, PyObject* splits) {
   if (!chosen) return chosen;
   return split_at(splits, chosen.get());
 }
-
-const pyx::Signature<2> kMissedCorner{"get_missed_corner", {"results", "exclude_corners"}, 1};
-const pyx::Signature<2> kMissedSplit{"get_missed_split", {"results", "splits"}};
 
 }  // namespace
 

@@ -2,14 +2,17 @@
 // and removal of double streets from a number list.
 #include "common/args.hpp"
 #include "common/interpreter_internals.hpp"
+#include "rules/corner_table.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/sequence_ops.hpp"
-#include "strategy/table/corner_table.hpp"
 
 namespace zelvane {
 namespace {
 
 using pyx::Ref;
+using rules::CornerEntry;
+using rules::kCorners;
+using rules::kDoubleStreets;
 
 // {(corner numbers): (split numbers)} for the twelve table corners.
 Ref corner_to_split_map() {
@@ -95,8 +98,6 @@ Ref without_double_streets(PyObject* results, PyObject* const* corners, Py_ssize
   if (PyErr_Occurred()) return Ref();
   return kept;
 }
-
-const pyx::Signature<1> kRemoveDoubleStreet{"remove_double_street", {"results"}, 1, true};
 
 }  // namespace
 

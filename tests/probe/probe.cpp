@@ -5,12 +5,12 @@
 
 #include "common/call.hpp"
 #include "common/guard.hpp"
+#include "rules/money_round.hpp"
 #include "strategy/simulator/draws/generator.hpp"
 #include "strategy/simulator/draws/screens/screen.hpp"
 #include "strategy/simulator/draws/spin_draws.hpp"
 #include "strategy/simulator/draws/spins.hpp"
 #include "strategy/simulator/money/cents.hpp"
-#include "strategy/simulator/money/money_round.hpp"
 #include "strategy/simulator/simulator.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ using namespace zelvane;
 PyObject* round2(PyObject*, PyObject* x) {
   const double v = PyFloat_AsDouble(x);
   if (v == -1.0 && PyErr_Occurred()) return nullptr;
-  return PyFloat_FromDouble(zelvane::round2(v));
+  return PyFloat_FromDouble(zelvane::rules::round2(v));
 }
 
 // Runs `use(spins)` on native draws from the generator behind the recognised
@@ -250,23 +250,27 @@ PyMethodDef kProbe[] = {
     PYX_NAMED("screens", screens, METH_NOARGS, nullptr),
     PYX_NAMED("screen", screen, METH_NOARGS, nullptr),
     PYX_NAMED("use_screen", use_screen, METH_O, nullptr),
-    {nullptr, nullptr, 0, nullptr},
+    {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
     // clang-format on
 };
 
-PyModuleDef kProbeModule = {PyModuleDef_HEAD_INIT,
-                            "_zelvane_probe",
-                            nullptr,
-                            -1,
-                            kProbe,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
+PyModuleDef kProbeModule = {
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = "_zelvane_probe",
+    .m_doc = nullptr,
+    .m_size = -1,
+    .m_methods = kProbe,
+    .m_slots = nullptr,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = nullptr,
+};
 
 }  // namespace
 
 // The probe chooses its screen as the module does, environment included.
+// The interpreter asks for PyInit_ and the module's name, underscore and all.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 PyMODINIT_FUNC PyInit__zelvane_probe() {
   if (!zelvane::choose_screen()) return nullptr;
   return PyModule_Create(&kProbeModule);

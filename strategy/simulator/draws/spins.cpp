@@ -8,6 +8,11 @@ namespace zelvane {
 namespace {
 
 using pyx::Ref;
+using rules::kFirstGroup;
+using rules::kGroups;
+using rules::kHitUnpaid;
+using rules::kMiss;
+using rules::outcome_of;
 
 // The covered numbers as the simulator lists them, for results that are not
 // plain integers (their == decides membership): all of them, then each

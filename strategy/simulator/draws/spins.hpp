@@ -24,10 +24,10 @@
 
 #include "common/call.hpp"
 #include "common/ref.hpp"
+#include "rules/simulator_groups.hpp"
 #include "strategy/simulator/draws/generator.hpp"
 #include "strategy/simulator/draws/spin_draws.hpp"
 #include "strategy/simulator/draws/turns.hpp"
-#include "strategy/simulator/groups.hpp"
 
 namespace zelvane {
 
@@ -39,14 +39,14 @@ int outcome_of_object(PyObject* result);
 // returned something else, a number with the same outcome, or kUnpaidHit.
 constexpr int kUnpaidHit = 37;
 constexpr int kSpinCodes = 38;
-constexpr SpinOutcome outcome_of_code(int code) {
-  return code == kUnpaidHit ? kHitUnpaid : outcome_of(code);
+constexpr rules::SpinOutcome outcome_of_code(int code) {
+  return code == kUnpaidHit ? rules::kHitUnpaid : rules::outcome_of(code);
 }
 
 // The code handed out for each outcome of a randint of another kind: the
 // least number of that outcome.
 inline constexpr auto kCodeOfOutcome = [] {
-  std::array<int, kOutcomes> codes{};
+  std::array<int, rules::kOutcomes> codes{};
   for (int code = kSpinCodes - 1; code >= 0; --code) codes[outcome_of_code(code)] = code;
   return codes;
 }();

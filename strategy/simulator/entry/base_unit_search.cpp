@@ -9,9 +9,6 @@ namespace {
 
 using pyx::Ref;
 
-const pyx::Signature<7> kSearch{
-    "Zelvane_Optimal_Base_Unit",
-    {"casino", "table", "currency", "initial_balance", "goal", "max_loss", "username"}};
 enum Arg { casino, table, currency, initial_balance, goal, max_loss, username };
 
 // The estimate of one candidate, or 0.0 when it is not allowed.

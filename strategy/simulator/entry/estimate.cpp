@@ -13,9 +13,6 @@ using pyx::Ref;
 
 using rules::kRepetition;
 
-const pyx::Signature<6> kPercentage{
-    "Zelvane_Percentage",
-    {"base_unit", "initial_balance", "goal", "max_loss", "username", "already_checked"}};
 enum Arg { base_unit, initial_balance, goal, max_loss, username, already_checked };
 
 // Runs of the module's own simulator, played here for as long as `simulator`

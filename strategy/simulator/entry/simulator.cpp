@@ -7,9 +7,6 @@
 
 namespace zelvane {
 namespace {
-
-const pyx::Signature<4> kSimulator{"Zelvane_Simulator",
-                                   {"base_unit", "initial_balance", "goal", "max_loss"}};
 enum Arg { base_unit, initial_balance, goal, max_loss };
 
 }  // namespace

@@ -7,15 +7,23 @@
 
 #include "common/compiler.hpp"
 #include "rules/cents.hpp"
-#include "strategy/simulator/money/money_round.hpp"
+#include "rules/money_round.hpp"
 
 namespace zelvane {
 namespace {
 
 using rules::amount_of;
 using rules::cents_of;
+using rules::Group;
+using rules::group_of;
+using rules::kFirstGroup;
+using rules::kMiss;
 using rules::kMoneyBound;
+using rules::kOutcomes;
+using rules::kRestUnits;
 using rules::least_reaching;
+using rules::round2;
+using rules::SpinOutcome;
 
 // Stakes from this many cents on can never pass the loop's loss test: the
 // balance stays below initial_balance + goal <= 2**31.
@@ -151,10 +159,13 @@ long play_runs_in_cents(const CentPlan& plan, Spins& spins, long runs,
     int level = 0;
     for (;;) {
       while (balance < plan.goal_at && balance >= plan.floor_at[level])
-        play(plan, *code++, balance, level);
+        // The window ends in kWindowEnd, whose jump ends this loop before a
+        // code past it is read.
+        play(plan, *code++, balance, level);  // NOLINT(clang-analyzer-core.CallAndMessage)
       if (balance < CentPlan::kHalfwayJump / 2) break;
       if (balance < CentPlan::kWindowEndJump / 2) [[unlikely]] {
-        balance = settle_halfway(plan, code[-1], balance);
+        balance =
+            settle_halfway(plan, code[-1], balance);  // NOLINT(clang-analyzer-core.CallAndMessage)
         continue;
       }
       // The end code was played as a miss that jumped the balance: undo

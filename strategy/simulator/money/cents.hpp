@@ -6,9 +6,10 @@
 // goal + max_loss), so the interpreter's doubles carry errors of a few units
 // of 2**-18, far under the distance between a cent count or a payout that is
 // not a halfway point and the nearest halfway point: at least 1/(2 x 50) of
-// a cent, 0.0001, for a group's divisor of 50 or less (groups.hpp). Integers
-// that small are exact as doubles, where the interpreter's integer
-// arithmetic and mixed comparisons agree with double arithmetic. Then every
+// a cent, 0.0001, for a group's divisor of 50 or less
+// (rules/simulator_groups.hpp). Integers that small are exact as doubles,
+// where the interpreter's integer arithmetic and mixed comparisons agree
+// with double arithmetic. Then every
 // rounded amount is D(k), the double nearest to k / 100 for its cent count
 // k, and:
 // - round(D(a) - D(b), 2) is D(a - b), and doubling a stake D(s) gives D(2s);

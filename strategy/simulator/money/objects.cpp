@@ -10,6 +10,10 @@ namespace zelvane {
 namespace {
 
 using pyx::Ref;
+using rules::kFirstGroup;
+using rules::kGroups;
+using rules::kMiss;
+using rules::kRestUnits;
 
 // The integers the run computes with; each group's multiple and divisor.
 struct Constants {

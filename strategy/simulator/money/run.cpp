@@ -7,6 +7,7 @@
 namespace zelvane {
 
 using pyx::Ref;
+using rules::kRestUnits;
 
 Ref verdict(bool reached) { return Ref::borrow(reached ? pyx::name<"yes">() : pyx::name<"no">()); }
 

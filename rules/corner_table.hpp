@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace zelvane {
+namespace zelvane::rules {
 
 struct CornerEntry {
   std::array<long, 4> numbers;  // ascending: n, n+1, n+3, n+4
@@ -29,4 +29,4 @@ inline constexpr std::array<CornerEntry, 12> kCorners = {{
 // Double street k (0 to 5) holds the numbers 6k+1 to 6k+6.
 inline constexpr int kDoubleStreets = 6;
 
-}  // namespace zelvane
+}  // namespace zelvane::rules

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace zelvane {
+namespace zelvane::rules {
 
 // Cent count of the exact binary value of |x|, rounded half to even; only
 // for |x| < 2**46, where it stays below 2**53.
@@ -41,4 +41,4 @@ inline double round2(double x) {
   return std::copysign(static_cast<double>(cents) / 100.0, x);
 }
 
-}  // namespace zelvane
+}  // namespace zelvane::rules

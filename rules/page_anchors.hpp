@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace installer {
+namespace zelvane::rules {
 
 struct Row {
   int leading;
@@ -41,4 +41,4 @@ inline std::string anchor_line(Anchor anchor) {
   return text;
 }
 
-}  // namespace installer
+}  // namespace zelvane::rules

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zelvane {
+namespace zelvane::rules {
 
 struct Group {
   long first, last;  // the numbers first to last
@@ -69,4 +69,4 @@ constexpr bool groups_are_sound() {
 }
 static_assert(groups_are_sound());
 
-}  // namespace zelvane
+}  // namespace zelvane::rules
