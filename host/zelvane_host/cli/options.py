@@ -94,6 +94,10 @@ OPTIONS = {
     "yes": Option(("--yes",), f"play a run that is expected to last more than "
                   f"{LONG_RUN_HOURS} hours at a real table, or whose length cannot be worked "
                   f"out before it is played", dict(action="store_true")),
+    "spins": Option(("--spins",), "play the winning numbers of FILE, one 0 to 36 a line, oldest "
+                    "first (blank lines and # comments left out), in place of the seeded "
+                    "wheel: the first 20 are the table's board, and the run ends when they "
+                    "run out", dict(type=t.recorded_spins, metavar="FILE")),
     "plot": Option(("--plot",), "also write a PNG of the chance of the goal against base unit, "
                    "the simulator run's exact chance and the live strategy's",
                    dict(metavar="FILE")),
