@@ -7,6 +7,7 @@ import os
 import textwrap
 from dataclasses import dataclass
 
+from ..analysis.bold_play import reference_words
 from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..table.table import TableSettings
@@ -98,6 +99,8 @@ def advise(args: AdviseSettings, out):
     print("", file=out)
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
+    print("", file=out)
+    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
     if args.plot:
         print(f"Plot: {plot(args, figures, best)}", file=out)
     return order

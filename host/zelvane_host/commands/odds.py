@@ -7,6 +7,7 @@ import textwrap
 from dataclasses import dataclass
 
 from ..analysis import intervals
+from ..analysis.bold_play import reference_words
 from ..analysis.estimates import RUNS, counted
 from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
@@ -82,6 +83,7 @@ def odds(args: OddsSettings, out):
     print(textwrap.fill(f"The live strategy from {settings_words(args)}:", width=WIDTH),
           file=out)
     print("\n".join(plain_words(live, seconds_per_spin())), file=out)
+    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
     print("", file=out)
     print(textwrap.fill(host_estimate_words(estimate, args), width=WIDTH,
                         subsequent_indent="  "), file=out)
