@@ -12,7 +12,7 @@ from ..analysis.levels import most_positions
 from ..analysis.live_figures import Choice
 from ..analysis.stops import Figures, first_stop
 from ..services.clock import RealClock, VirtualClock, as_time_module
-from ..services.graph import PlotNotes
+from ..services.graph import PlotNotes, show_windows
 from ..services.mail import Delivery, SmtpSettings
 from ..services.session import HostSession
 from ..services.transcript import Transcript
@@ -178,6 +178,7 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
             progress.close()
     summary = summarise(session, transcript, clock, settings)
     print_summary(summary, out)
+    show_windows(session.graphs, out)
     return summary
 
 
