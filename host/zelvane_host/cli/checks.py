@@ -13,6 +13,7 @@ from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..table.table import FIRST_SPIN_ROUNDS, TableSettings
 from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
+from .places import file_problem, folder_problem
 
 # dest -> (option, what the user calls it, how its value is written)
 SETTINGS = {
@@ -154,8 +155,8 @@ RULES = (
          "--smtp-user needs --smtp-host"),
     Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
          f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
-    Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
-         and f"--data-dir {a.data_dir} is not a folder"),
+    Rule(("play", "reconcile"), lambda a: a.data_dir and folder_problem("--data-dir", a.data_dir)),
+    Rule(("best-unit", "advise"), lambda a: a.plot and file_problem("--plot", a.plot)),
     Rule(("play",), too_few_spins),
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),

@@ -154,21 +154,21 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
     real_time = zelvane.time
     if not settings.realtime:
         zelvane.time = as_time_module(clock)
-    print(f"Playing {settings.casino} {settings.table} ({settings.currency}), "
-          f"seed {settings.seed}: {settings_text(settings)}", file=out, flush=True)
-    if settings.spins:
-        print(recorded_words(settings.spins, session.settings.shown_results), file=out,
-              flush=True)
-    if forecast is not None:
-        print(forecast_words(forecast), file=out, flush=True)
     try:
+        print(f"Playing {settings.casino} {settings.table} ({settings.currency}), "
+              f"seed {settings.seed}: {settings_text(settings)}", file=out, flush=True)
+        if settings.spins:
+            print(recorded_words(settings.spins, session.settings.shown_results), file=out,
+                  flush=True)
+        if forecast is not None:
+            print(forecast_words(forecast), file=out, flush=True)
         with session, transcript, contextlib.redirect_stdout(transcript):
             zelvane.Zelvane_Strategy(settings.casino, settings.table, settings.currency,
                                      settings.base_unit, settings.bankroll, settings.goal,
                                      settings.max_loss,
                                      [settings.starting_corners, settings.coverage], settings.to,
                                      FROM_VERSION, not settings.no_graph)
-    except (BrokenPipeError, KeyboardInterrupt) as stop:
+    except (OSError, KeyboardInterrupt) as stop:
         # The run was not played out: say how far it came and what it left.
         stop.add_note(abandoned(session, transcript, stop))
         raise
@@ -177,7 +177,11 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
         if progress:
             progress.close()
     summary = summarise(session, transcript, clock, settings)
-    print_summary(summary, out)
+    try:
+        print_summary(summary, out)
+    except OSError as failed:
+        failed.add_note(played_out(summary))
+        raise
     show_windows(session.graphs, out)
     return summary
 
@@ -211,8 +215,9 @@ def stop_sentence(session, transcript, settings, balance):
     return stop.why(figures, "next") if stop else None
 
 
-# Why a run was left, by what ended it.
-ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted"}
+# Why a run was left, by what ended it, the first that matches.
+ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted",
+             OSError: "a write failed"}
 
 
 def abandoned(session, transcript, stop):
@@ -227,6 +232,17 @@ def abandoned(session, transcript, stop):
     files += [f"the plot {g.written}" for g in session.graphs if g.written]
     return (f"the run {session.run_id} was abandoned after {count(transcript.spins, 'spin')} "
             f"({why}); its partial files: {'; '.join(files)}")
+
+
+def played_out(s):
+    """What a run whose summary could not be told has kept."""
+    kept = [f"its record in {s.record} and {s.balances}", f"the transcript {s.transcript}"]
+    if s.mail and s.mail.how == "outbox":
+        kept.append(f"the e-mail {s.mail.where}")
+    if s.plot:
+        kept.append(f"the plot {s.plot}")
+    return (f"the run {s.run} was played out ({outcome_text(s.outcome, s.spins, None)}), but "
+            f"its summary was not shown; its files: {'; '.join(kept)}")
 
 
 def outcome_text(outcome, spins, stop, time=None):
