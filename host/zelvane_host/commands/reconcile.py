@@ -2,6 +2,7 @@
 reconciled spin by spin, and the causes of all differences summed up."""
 import io
 import itertools
+import shutil
 import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
@@ -49,8 +50,8 @@ def shown_settings(n):
     return [word for field, option in SHOWN for word in (option, str(getattr(settings, field)))]
 
 
-def sweep(runs, data_dir):
-    results = []
+def sweep(runs, data_dir, results):
+    """Plays the runs, each added to `results` once it is played out."""
     with Progress("runs", runs) as progress:
         for n in range(runs):
             summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
@@ -89,11 +90,26 @@ def report(results, out):
 
 
 def reconcile(settings: ReconcileSettings, out):
-    """Plays and reports the runs; whether every difference was traced."""
-    if settings.data_dir:
-        return report(sweep(settings.runs, settings.data_dir), out)
-    with tempfile.TemporaryDirectory() as scratch:
-        return report(sweep(settings.runs, scratch), out)
+    """Plays and reports the runs; whether every difference was traced. An
+    interrupted sweep reports the runs it finished, and keeps its files
+    (a scratch folder too) where it says."""
+    folder = settings.data_dir or tempfile.mkdtemp(prefix="zelvane-reconcile-")
+    results = []
+    try:
+        sweep(settings.runs, folder, results)
+    except KeyboardInterrupt as stop:
+        stop.add_note(f"the runs' files are kept in {folder}")
+        print(f"Interrupted during run {len(results) + 1:,} of {settings.runs:,}; "
+              f"the {count(len(results), 'run')} played out:", file=out, flush=True)
+        if results:
+            report(results, out)
+        raise
+    except OSError as failed:
+        failed.add_note(f"the runs' files are kept in {folder}")
+        raise
+    if not settings.data_dir:
+        shutil.rmtree(folder, ignore_errors=True)
+    return report(results, out)
 
 
 run = reconcile
