@@ -41,10 +41,12 @@ def estimate_interval(value):
 
 
 def table(rows, out):
-    """Left-aligned columns, the first row the heading, a rule under it."""
+    """Left-aligned columns, the first row the heading, each heading
+    underlined by a rule of its own length."""
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    rule = tuple("-" * len(heading) for heading in rows[0])
+    rows = [rows[0], rule, *rows[1:]]
     lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    lines.insert(1, "-" * len(max(lines, key=len)))
     print("\n".join(lines), file=out)
 
 
