@@ -10,7 +10,7 @@ def test_each_heading_is_underlined_by_its_own_length():
     table([("", "Goal %", "Method"), ("best", "52.57 ± 0.31", "sampled"),
            ("", "1.00", "exact")], out)
     heading, rule, *rows = out.getvalue().splitlines()
-    assert rule == "      ------  ------"
+    assert rule == "      ------        ------"
     for name in ("Goal %", "Method"):
         at = heading.index(name)
         assert rule[at:at + len(name)] == "-" * len(name)
