@@ -156,7 +156,7 @@ RULES = (
     Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
          f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
     Rule(("play", "reconcile"), lambda a: a.data_dir and folder_problem("--data-dir", a.data_dir)),
-    Rule(("best-unit", "advise"), lambda a: a.plot and file_problem("--plot", a.plot)),
+    Rule(("best-unit", "advise", "reconcile"), lambda a: a.plot and file_problem("--plot", a.plot)),
     Rule(("play",), too_few_spins),
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),

@@ -86,7 +86,7 @@ COMMANDS = (
             "Play many seeded runs across every setting and compare the table's ledger with "
             "the strategy's own bookkeeping, naming the cause of each difference.",
             reconcile.ReconcileSettings, reconcile.run, status=traced,
-            options={"data_dir": "reconcile_data_dir"}),
+            options={"data_dir": "reconcile_data_dir", "plot": "reconcile_plot"}),
     Command("install", "add the strategy to a host page folder",
             "Run the installer against DIR, which must hold the host's index.html and "
             "scripts.js. Both files are put back as they were when any part fails.",

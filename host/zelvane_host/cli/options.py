@@ -108,6 +108,9 @@ OPTIONS = {
                           "mean result a run, one point per choice", dict(metavar="FILE")),
     "runs": Option(("--runs",), "number of runs (default {default})",
                    dict(type=t.whole(1, 100000))),
+    "reconcile_plot": Option(("--plot",), "also write a PNG of how the runs ended and their "
+                             "mean result, beside the exact odds of their settings",
+                             dict(metavar="FILE")),
     "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "
                                  "scratch folder)"),
     "dir": Option(("dir",), "folder with index.html and scripts.js", dict(metavar="DIR")),

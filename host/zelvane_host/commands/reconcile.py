@@ -8,10 +8,13 @@ from dataclasses import dataclass
 from decimal import Decimal
 
 from ..analysis import rules
+from ..analysis.ending_check import held_against_exact, held_lines
+from ..analysis.live_figures import Choice
 from ..table.money import to_number
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
 from .play import PlaySettings, play
+from .sweep_plot import plot_sweep
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -27,6 +30,7 @@ GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 class ReconcileSettings:
     runs: int = 200
     data_dir: str = None   # None: a scratch folder
+    plot: str = None       # a PNG of the runs' results beside the exact odds
 
 
 def play_settings(n, data_dir):
@@ -54,8 +58,11 @@ def sweep(runs, data_dir, results):
     """Plays the runs, each added to `results` once it is played out."""
     with Progress("runs", runs) as progress:
         for n in range(runs):
-            summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
+            settings = play_settings(n, data_dir)
+            summary = play(settings, io.StringIO(), progress_bar=False)
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
+                            "choice": Choice.of(settings),
+                            "result": summary.strategy_balance - settings.bankroll,
                             "spins": summary.spins, "difference": summary.difference,
                             "untraced": summary.difference - summary.traced,
                             "causes": summary.causes})
@@ -89,6 +96,15 @@ def report(results, out):
     return not untraced
 
 
+def held(results, out, plot=None):
+    """The runs' endings beside the exact odds of their settings, and the plot."""
+    check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
+    print("", file=out)
+    print("\n".join(held_lines(check)), file=out)
+    if plot:
+        print(f"Plot: {plot_sweep(plot, results, check)}", file=out)
+
+
 def reconcile(settings: ReconcileSettings, out):
     """Plays and reports the runs; whether every difference was traced. An
     interrupted sweep reports the runs it finished, and keeps its files
@@ -109,7 +125,9 @@ def reconcile(settings: ReconcileSettings, out):
         raise
     if not settings.data_dir:
         shutil.rmtree(folder, ignore_errors=True)
-    return report(results, out)
+    traced = report(results, out)
+    held(results, out, settings.plot)
+    return traced
 
 
 run = reconcile
