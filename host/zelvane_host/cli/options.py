@@ -68,7 +68,7 @@ OPTIONS = {
     "to": Option(("--to",), "recipient of the e-mail report (default {default})",
                  dict(type=t.address)),
     "data_dir": Option(("--data-dir",), "folder for records, plots, transcripts and the outbox "
-                       "(default $ZELVANE_DATA_DIR or ./zelvane-data)",
+                       "(default {default}; $ZELVANE_DATA_DIR sets it)",
                        env="ZELVANE_DATA_DIR"),
     "smtp_host": Option(("--smtp-host",), "SMTP server for the report (default "
                         "$ZELVANE_SMTP_HOST; none: the report goes to the outbox)",
