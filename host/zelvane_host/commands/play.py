@@ -276,7 +276,9 @@ def plot_notes(session, transcript, settings):
     floor = rules.floor_line(initial, round(settings.max_loss, 2))
     target = rules.goal_line(initial, round(settings.goal, 2))
     return PlotNotes(
-        title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}", outcome=outcome,
+        title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}"
+              + (f"; winning numbers recorded in {os.path.basename(settings.spins.path)}"
+                 if settings.spins else ""), outcome=outcome,
         lines=[(target, f"target balance {amount(target)}", "goal"),
                (settings.bankroll, f"bankroll {amount(settings.bankroll)}", "start"),
                (floor, f"loss floor {amount(floor)}", "floor")],
