@@ -88,7 +88,7 @@ PY
 run="$work/run"
 mkdir -p "$run"
 cp -r host/pages "$run/pages"
-: >"$run/a-file"
+mkdir -p "$run/broken-data" && : >"$run/broken-data/transcripts"
 failed=0
 subcommand() {
   local name="$1" check="$2"; shift 2
@@ -117,10 +117,10 @@ for plot in best advise; do
     failed=1
   fi
 done
-# A failure that is not the user's settings: one line, or with
-# ZELVANE_DEBUG its traceback.
+# A failure that is not the user's settings (a file where the runs'
+# transcripts folder goes): one line, or with ZELVANE_DEBUG its traceback.
 if (cd "$run" && env -u PYTHONPATH -u ZELVANE_BUILD_DIR ZELVANE_DEBUG=1 \
-    "$work/user/bin/zelvane" reconcile --runs 1 --data-dir a-file/data) \
+    "$work/user/bin/zelvane" reconcile --runs 1 --data-dir broken-data) \
     >/dev/null 2>"$run/debug.err" \
     || ! grep -q '^Traceback (most recent call last):' "$run/debug.err"; then
   echo "installed zelvane with ZELVANE_DEBUG=1 showed no traceback:" >&2

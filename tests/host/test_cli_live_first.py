@@ -35,7 +35,7 @@ def test_the_live_strategy_comes_first_in_plain_words(command, tmp_path):
     assert done.returncode == 0, done.stderr
     out = joined(done.stdout)
     assert DEFAULT_WORDS in out
-    assert ("A run lasts 34 spins on average, about 14 minutes at a real table at 25 seconds "
+    assert ("A run lasts 34 spins on average, about 15 minutes at a real table at 25 seconds "
             "a spin") in out
     assert "Method: exact" in out
     host = out.index("Zelvane_Percentage")
@@ -162,8 +162,8 @@ def test_play_says_how_long_the_run_is_expected_to_last(tmp_path):
                    cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines()[1] == (
-        "Expected length: 34 spins on average (standard deviation 15), about 14 minutes at a "
-        "real table at 25 seconds a spin.")
+        "Expected length: 34 spins on average (standard deviation 15), about 15 minutes at a "
+        "real table at 25 seconds a spin, with 1 round watched before the first bet.")
 
 
 # About 4,300 spins: beyond a day at 25 seconds a spin, within one at 7.

@@ -166,9 +166,9 @@ FAILURES = {
     # The options read the strategy's rules first, from the host tools' module.
     "missing build": (["estimate"], "{tmp}", "zelvane: cannot load zelvane_odds from {tmp}",
                       "ModuleNotFoundError"),
-    "data folder under a file": (["reconcile", "--runs", "1", "--data-dir", "{tmp}/file/data"],
-                                 str(BUILD), "zelvane reconcile: NotADirectoryError: ",
-                                 "NotADirectoryError"),
+    "a file where a folder goes": (["play", "--data-dir", "{tmp}/data", "--no-graph"],
+                                   str(BUILD), "zelvane play: File exists: ",
+                                   "FileExistsError"),
 }
 
 
@@ -179,6 +179,8 @@ def test_failure_is_one_line_or_with_debug_its_traceback(case, debug, tmp_path):
                                    else [a.format(tmp=tmp_path) for a in part]
                                    for part in FAILURES[case])
     (tmp_path / "file").write_text("")
+    (tmp_path / "data").mkdir()
+    (tmp_path / "data" / "transcripts").write_text("")
     env = dict(os.environ, ZELVANE_BUILD_DIR=build, PYTHONPATH=str(HOST))
     env.pop("ZELVANE_DEBUG", None)
     env.update({"ZELVANE_DEBUG": "1"} if debug else {})

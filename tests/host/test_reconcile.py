@@ -86,3 +86,45 @@ def test_the_sweeps_last_line_says_what_there_was_to_trace(results, last, all_tr
     out = io.StringIO()
     assert report(results, out) is all_traced
     assert out.getvalue().splitlines()[-1] == last
+
+
+# reconcile with its 4th run interrupted, as Ctrl-C would.
+INTERRUPTED_AT_FOUR = """
+import sys
+from zelvane_host.commands import reconcile
+played = reconcile.play
+def play(settings, out, **kwargs):
+    if settings.seed == 3:
+        raise KeyboardInterrupt
+    return played(settings, out, **kwargs)
+reconcile.play = play
+from zelvane_host.cli import main
+sys.exit(main(sys.argv[1:]))
+"""
+
+
+@pytest.mark.parametrize("own_folder", [False, True])
+def test_interrupted_sweep_reports_its_runs_and_keeps_their_files(tmp_path, own_folder):
+    import csv
+    import re
+    import subprocess
+    import sys
+    from support.host.cli_runs import cli_env, has_entry_point
+    if not has_entry_point("Zelvane_Strategy"):
+        pytest.skip("the built Zelvane has no Zelvane_Strategy")
+    folder = ["--data-dir", str(tmp_path / "kept")] if own_folder else []
+    done = subprocess.run([sys.executable, "-c", INTERRUPTED_AT_FOUR, "reconcile", "--runs", "10",
+                           *folder], cwd=tmp_path, env=cli_env(), capture_output=True, text=True,
+                          timeout=240)
+    assert done.returncode == 130
+    assert done.stdout.startswith("Interrupted during run 4 of 10; the 3 runs played out:\n3 runs: ")
+    assert "table ledger and strategy agree in 3 runs" in done.stdout
+    kept = re.search(r"the runs' files are kept in (\S+)$", done.stderr, re.MULTILINE).group(1)
+    try:
+        with open(f"{kept}/records.csv", newline="") as f:
+            assert [row["seed"] for row in csv.DictReader(f)] == ["0", "1", "2"]
+    finally:
+        if not own_folder:
+            import shutil
+            shutil.rmtree(kept)
+    assert not own_folder or kept == str(tmp_path / "kept")

@@ -8,6 +8,7 @@ from dataclasses import dataclass
 
 from . import live_odds
 from .live_figures import spread
+from .spin_time import run_seconds
 
 # A day: about 3,500 spins at the stand-in's 25 seconds a spin.
 LONG_RUN_HOURS = 24
@@ -31,7 +32,7 @@ class Forecast:
 
     @property
     def seconds(self):
-        return self.spins * self.seconds_per_spin
+        return run_seconds(self.spins, self.seconds_per_spin)
 
     @property
     def long(self):

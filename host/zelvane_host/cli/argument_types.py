@@ -6,6 +6,7 @@ from decimal import Decimal, InvalidOperation
 from email.utils import parseaddr
 
 from ..table.money import to_number
+from ..table.wheels import BadRecording, read_recorded_spins
 
 LARGEST = Decimal("1e9")
 
@@ -77,3 +78,11 @@ def label(text):
 
 def env(name, default=None):
     return os.environ.get(name) or default
+
+
+def recorded_spins(path):
+    """A file of winning numbers, read and checked whole before anything runs."""
+    try:
+        return read_recorded_spins(path)
+    except BadRecording as bad:
+        raise argparse.ArgumentTypeError(str(bad)) from None

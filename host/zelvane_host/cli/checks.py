@@ -6,11 +6,14 @@ import os
 from dataclasses import dataclass
 
 from ..analysis import first_spin, rules, stops
-from ..commands.live_summary import too_long
+from ..analysis.forecast import LONG_RUN_HOURS
+from ..commands.live_summary import seconds_per_spin, too_long
 from ..commands.play import run_forecast
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
+from ..table.table import FIRST_SPIN_ROUNDS, TableSettings
 from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
+from .places import file_problem, folder_problem
 
 # dest -> (option, what the user calls it, how its value is written)
 SETTINGS = {
@@ -99,10 +102,32 @@ def refused_first_chip(args):
             f"starting corner{laid}, and {REFUSED[refused.reason](refused, args)}")
 
 
+def too_few_spins(args):
+    """A recorded history must fill the table's board and leave the first
+    spin its number: the strategy watches one round before it bets."""
+    if not args.spins:
+        return None
+    board = TableSettings().shown_results
+    needed = board + FIRST_SPIN_ROUNDS
+    have = len(args.spins.numbers)
+    if have >= needed:
+        return None
+    return (f"--spins {args.spins.path} holds {count(have, 'winning number')}; a run needs at "
+            f"least {needed}: {board} for the table's board when it opens, then "
+            f"{FIRST_SPIN_ROUNDS} for the round the strategy watches and its first spin")
+
+
+def recorded_hours(args):
+    """The longest a recorded history can last at a real table, in hours."""
+    spins = len(args.spins.numbers) - TableSettings().shown_results
+    return spins * seconds_per_spin(args.betting_seconds, args.spin_seconds) / 3600
+
+
 def long_run(args):
     """A run expected to last very long is played only with --yes; without
-    the odds model there is no forecast, and its loading tells why."""
-    if args.yes:
+    the odds model there is no forecast, and its loading tells why. A
+    recorded history short enough bounds the run itself."""
+    if args.yes or (args.spins and recorded_hours(args) <= LONG_RUN_HOURS):
         return None
     try:
         return too_long(run_forecast(args))
@@ -130,8 +155,9 @@ RULES = (
          "--smtp-user needs --smtp-host"),
     Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
          f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
-    Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
-         and f"--data-dir {a.data_dir} is not a folder"),
+    Rule(("play", "reconcile"), lambda a: a.data_dir and folder_problem("--data-dir", a.data_dir)),
+    Rule(("best-unit", "advise", "reconcile"), lambda a: a.plot and file_problem("--plot", a.plot)),
+    Rule(("play",), too_few_spins),
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),
     Rule(("play",), long_run),

@@ -12,6 +12,7 @@ from ..commands import advise, best_unit, estimate, install, odds, play, reconci
 from ..utils import modules
 from . import checks
 from .options import Store, add_options, settings_of
+from .places import GuardedOutput, OutputFailed
 from .status import ExitStatus, epilog
 
 PROG = "zelvane"
@@ -85,7 +86,7 @@ COMMANDS = (
             "Play many seeded runs across every setting and compare the table's ledger with "
             "the strategy's own bookkeeping, naming the cause of each difference.",
             reconcile.ReconcileSettings, reconcile.run, status=traced,
-            options={"data_dir": "reconcile_data_dir"}),
+            options={"data_dir": "reconcile_data_dir", "plot": "reconcile_plot"}),
     Command("install", "add the strategy to a host page folder",
             "Run the installer against DIR, which must hold the host's index.html and "
             "scripts.js. Both files are put back as they were when any part fails.",
@@ -118,7 +119,7 @@ def check(parser, args):
 
 
 def main(argv=None, out=None):
-    out = out or sys.stdout
+    out = GuardedOutput(out or sys.stdout)
     try:
         return _main(argv, out)
     except BrokenPipeError as error:
@@ -155,10 +156,12 @@ def _main(argv, out):
         # Every failure that ends here gets its traceback on request.
         if os.environ.get("ZELVANE_DEBUG"):
             raise
+        if isinstance(error, OutputFailed):
+            _silence_stdout()  # or the interpreter fails again flushing it at exit
         status, line = next((status, line) for kind, status, line in FAILURES
                             if isinstance(error, kind))
         print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
-                          error=error), file=sys.stderr)
+                          error=error, file_error=file_error(error)), file=sys.stderr)
         # What was done about the failure on the way out, for instance where
         # a file that could not be put back was kept.
         for note in getattr(error, "__notes__", ()):
@@ -170,8 +173,17 @@ def _main(argv, out):
 FAILURES = (
     (modules.ModuleProblem, ExitStatus.FAILED, "{prog}: {error}"),
     (KeyboardInterrupt, ExitStatus.INTERRUPTED, "{prog}: interrupted"),
+    (OutputFailed, ExitStatus.FAILED, "{prog} {command}: {error}"),
+    (OSError, ExitStatus.FAILED, "{prog} {command}: {file_error}"),
     (Exception, ExitStatus.FAILED, "{prog} {command}: {kind}: {error}"),
 )
+
+
+def file_error(error):
+    """'No space left on device: /data/records.csv', without the errno."""
+    if not isinstance(error, OSError) or not error.strerror:
+        return str(error)
+    return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
 
 
 def _silence_stdout():

@@ -68,7 +68,7 @@ OPTIONS = {
     "to": Option(("--to",), "recipient of the e-mail report (default {default})",
                  dict(type=t.address)),
     "data_dir": Option(("--data-dir",), "folder for records, plots, transcripts and the outbox "
-                       "(default $ZELVANE_DATA_DIR or ./zelvane-data)",
+                       "(default {default}; $ZELVANE_DATA_DIR sets it)",
                        env="ZELVANE_DATA_DIR"),
     "smtp_host": Option(("--smtp-host",), "SMTP server for the report (default "
                         "$ZELVANE_SMTP_HOST; none: the report goes to the outbox)",
@@ -94,6 +94,10 @@ OPTIONS = {
     "yes": Option(("--yes",), f"play a run that is expected to last more than "
                   f"{LONG_RUN_HOURS} hours at a real table, or whose length cannot be worked "
                   f"out before it is played", dict(action="store_true")),
+    "spins": Option(("--spins",), "play the winning numbers of FILE, one 0 to 36 a line, oldest "
+                    "first (blank lines and # comments left out), in place of the seeded "
+                    "wheel: the first 20 are the table's board, and the run ends when they "
+                    "run out", dict(type=t.recorded_spins, metavar="FILE")),
     "plot": Option(("--plot",), "also write a PNG of the chance of the goal against base unit, "
                    "the simulator run's exact chance and the live strategy's",
                    dict(metavar="FILE")),
@@ -104,6 +108,9 @@ OPTIONS = {
                           "mean result a run, one point per choice", dict(metavar="FILE")),
     "runs": Option(("--runs",), "number of runs (default {default})",
                    dict(type=t.whole(1, 100000))),
+    "reconcile_plot": Option(("--plot",), "also write a PNG of how the runs ended and their "
+                             "mean result, beside the exact odds of their settings",
+                             dict(metavar="FILE")),
     "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "
                                  "scratch folder)"),
     "dir": Option(("dir",), "folder with index.html and scripts.js", dict(metavar="DIR")),

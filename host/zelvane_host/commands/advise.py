@@ -7,9 +7,11 @@ import os
 import textwrap
 from dataclasses import dataclass
 
+from ..analysis.bold_play import reference_words
 from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..table.table import TableSettings
+from ..utils.labels import merge_close
 from ..utils.wording import amount, count
 from .live_summary import WIDTH, live_figures
 from .odds import table
@@ -98,6 +100,8 @@ def advise(args: AdviseSettings, out):
     print("", file=out)
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
+    print("", file=out)
+    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
     if args.plot:
         print(f"Plot: {plot(args, figures, best)}", file=out)
     return order
@@ -157,15 +161,19 @@ def plot(args, figures, best):
                          marker=marker, color=colour, s=36, alpha=0.85,
                          label=f"{count(corners, 'corner')}, coverage {coverage}")
     # One label per base unit and coverage: the starting corners change
-    # little, so their points lie together.
+    # little, so their points lie together; coverages whose points coincide
+    # too share one label.
+    labels = []
     for coverage in COLOURS:
         for unit in TableSettings().base_units:
             group = [f for f in figures if f.choice.coverage == coverage
                      and f.choice.base_unit == unit]
             right = max(group, key=lambda f: f.profit.value)
-            axes.annotate(amount(unit), (right.profit.value, 100 * right.goal.value),
-                          textcoords="offset points", xytext=(6, -3), fontsize=7,
-                          color="#444444")
+            labels.append((amount(unit), right.profit.value, 100 * right.goal.value))
+    xs, ys = [x for _, x, _ in labels], [y for _, _, y in labels]
+    for text, x, y in merge_close(labels, max(xs) - min(xs) or 1, max(ys) - min(ys) or 1):
+        axes.annotate(text, (x, y), textcoords="offset points", xytext=(6, -3), fontsize=7,
+                      color="#444444")
     if best is not None:
         axes.scatter([best.profit.value], [100 * best.goal.value], s=220, facecolors="none",
                      edgecolors="black", linewidths=1.5, label=f"best by {args.by}")

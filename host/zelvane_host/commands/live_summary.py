@@ -5,9 +5,10 @@ import textwrap
 
 from ..analysis.forecast import LONG_RUN_HOURS
 from ..analysis.live_figures import exact_figures, sampled_figures
+from ..analysis.spin_time import WATCHED_ROUNDS, run_seconds
 from ..table.table import TableSettings
 from ..utils.progress import LONG, Progress, duration
-from ..utils.wording import amount, chance, count
+from ..utils.wording import about, amount, chance, count
 
 WIDTH = 88
 
@@ -65,9 +66,9 @@ def chances_words(f):
 def length_words(f, seconds):
     """'A run lasts 34 spins on average, about 14 minutes at a real table ...'"""
     spins = f.spins.value
-    return (f"A run lasts {spins:,.0f} spins on average, about "
-            f"{duration(spins * seconds)} at a real table at {seconds:g} seconds a spin "
-            f"(the table's betting window and spin).")
+    return (f"A run lasts {about(spins, 'spin')} on average, about "
+            f"{duration(run_seconds(spins, seconds))} at a real table at {seconds:g} seconds a "
+            f"spin (the table's betting window and spin), with {watched_words()}.")
 
 
 def sampled_spread(f):
@@ -97,14 +98,18 @@ def plain_words(f, seconds):
 
 
 
+def watched_words():
+    return f"{count(WATCHED_ROUNDS, 'round')} watched before the first bet"
+
+
 def forecast_words(f):
     """'Expected: 34 spins on average (sd 15), about 14 minutes at a real table ...'"""
     if f.spins is None:
         return (f"Expected length: not worked out before the run ({f.why_not}); a run this "
                 f"large may last very long.")
-    words = (f"Expected length: {f.spins:,.0f} spins on average (standard deviation "
+    words = (f"Expected length: {about(f.spins, 'spin')} on average (standard deviation "
              f"{f.spins_sd:,.0f}), about {duration(f.seconds)} at a real table at "
-             f"{f.seconds_per_spin:g} seconds a spin")
+             f"{f.seconds_per_spin:g} seconds a spin, with {watched_words()}")
     if f.runs:
         return f"{words}; from {count(f.runs, 'sampled run')}, as the exact solve was refused."
     return f"{words}."
@@ -117,5 +122,5 @@ def too_long(f):
     if f.spins is None:
         return (f"the run's length cannot be worked out before it is played ({f.why_not}), "
                 f"and a run this large may last very long: add --yes to play it anyway")
-    return (f"the run is expected to last {f.spins:,.0f} spins (about {duration(f.seconds)} at "
+    return (f"the run is expected to last {about(f.spins, 'spin')} (about {duration(f.seconds)} at "
             f"a real table), more than {LONG_RUN_HOURS} hours: add --yes to play it anyway")

@@ -7,6 +7,7 @@ import textwrap
 from dataclasses import dataclass
 
 from ..analysis import intervals
+from ..analysis.bold_play import reference_words
 from ..analysis.estimates import RUNS, counted
 from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
@@ -40,10 +41,12 @@ def estimate_interval(value):
 
 
 def table(rows, out):
-    """Left-aligned columns, the first row the heading, a rule under it."""
+    """Left-aligned columns, the first row the heading, each heading
+    underlined by a rule of its own length."""
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    rule = tuple("-" * len(heading) for heading in rows[0])
+    rows = [rows[0], rule, *rows[1:]]
     lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    lines.insert(1, "-" * len(max(lines, key=len)))
     print("\n".join(lines), file=out)
 
 
@@ -82,6 +85,7 @@ def odds(args: OddsSettings, out):
     print(textwrap.fill(f"The live strategy from {settings_words(args)}:", width=WIDTH),
           file=out)
     print("\n".join(plain_words(live, seconds_per_spin())), file=out)
+    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
     print("", file=out)
     print(textwrap.fill(host_estimate_words(estimate, args), width=WIDTH,
                         subsequent_indent="  "), file=out)

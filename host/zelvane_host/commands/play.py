@@ -12,13 +12,14 @@ from ..analysis.levels import most_positions
 from ..analysis.live_figures import Choice
 from ..analysis.stops import Figures, first_stop
 from ..services.clock import RealClock, VirtualClock, as_time_module
-from ..services.graph import PlotNotes
+from ..services.graph import PlotNotes, show_windows
 from ..services.mail import Delivery, SmtpSettings
 from ..services.session import HostSession
 from ..services.transcript import Transcript
 from ..table.ledger import Refusal
 from ..table.money import to_money
 from ..table.table import TableSettings
+from ..table.wheels import RecordedWheel
 from ..utils import modules
 from ..utils.progress import BalanceBar
 from ..utils.wording import amount, count
@@ -27,7 +28,7 @@ from .live_summary import forecast_words, seconds_per_spin
 FROM_VERSION = "stand-in"
 # What a run's record keeps of its settings.
 RUN_SETTINGS = ("casino", "table", "currency", "bankroll", "goal", "max_loss", "base_unit",
-                "starting_corners", "coverage", "straight_max")
+                "starting_corners", "coverage", "straight_max", "spins")
 
 
 @dataclass(frozen=True)
@@ -57,6 +58,8 @@ class PlaySettings:
     echo: bool = False
     quiet: bool = False
     yes: bool = False
+    # A recorded history (table.wheels.RecordedSpins) in place of the seeded wheel.
+    spins: object = None
 
 
 @dataclass(frozen=True)
@@ -95,6 +98,13 @@ class PlayResult:
                                  books.main_cause(self.causes))
 
 
+def run_settings(settings):
+    """The settings a run's record keeps; a recorded history by its file."""
+    kept = {name: getattr(settings, name) for name in RUN_SETTINGS}
+    kept["spins"] = settings.spins and settings.spins.path
+    return kept
+
+
 def settings_text(settings):
     return (f"bankroll {amount(settings.bankroll)}, goal {amount(settings.goal)}, "
             f"max loss {amount(settings.max_loss)}, base unit {amount(settings.base_unit)}, "
@@ -127,7 +137,8 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
     session = HostSession(data_dir=settings.data_dir, settings=table_settings(settings),
                           clock=clock, smtp=smtp_settings(settings),
                           show_window=not settings.no_window,
-                          run_settings={name: getattr(settings, name) for name in RUN_SETTINGS})
+                          run_settings=run_settings(settings),
+                          wheel=settings.spins and RecordedWheel(settings.spins.numbers))
     transcript_path = os.path.join(session.data_dir, "transcripts", session.run_id + ".txt")
     os.makedirs(os.path.dirname(transcript_path), exist_ok=True)
     floor, target = settings.bankroll - settings.max_loss, settings.bankroll + settings.goal
@@ -138,22 +149,26 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
                             spin_lines=not settings.quiet and not settings.echo,
                             progress=progress)
     session.plot_notes = lambda: plot_notes(session, transcript, settings)
+    session.records.ending = lambda balance: stop_sentence(session, transcript, settings, balance)
     random.seed(settings.seed)
     real_time = zelvane.time
     if not settings.realtime:
         zelvane.time = as_time_module(clock)
-    print(f"Playing {settings.casino} {settings.table} ({settings.currency}), "
-          f"seed {settings.seed}: {settings_text(settings)}", file=out, flush=True)
-    if forecast is not None:
-        print(forecast_words(forecast), file=out, flush=True)
     try:
+        print(f"Playing {settings.casino} {settings.table} ({settings.currency}), "
+              f"seed {settings.seed}: {settings_text(settings)}", file=out, flush=True)
+        if settings.spins:
+            print(recorded_words(settings.spins, session.settings.shown_results), file=out,
+                  flush=True)
+        if forecast is not None:
+            print(forecast_words(forecast), file=out, flush=True)
         with session, transcript, contextlib.redirect_stdout(transcript):
             zelvane.Zelvane_Strategy(settings.casino, settings.table, settings.currency,
                                      settings.base_unit, settings.bankroll, settings.goal,
                                      settings.max_loss,
                                      [settings.starting_corners, settings.coverage], settings.to,
                                      FROM_VERSION, not settings.no_graph)
-    except (BrokenPipeError, KeyboardInterrupt) as stop:
+    except (OSError, KeyboardInterrupt) as stop:
         # The run was not played out: say how far it came and what it left.
         stop.add_note(abandoned(session, transcript, stop))
         raise
@@ -162,8 +177,27 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
         if progress:
             progress.close()
     summary = summarise(session, transcript, clock, settings)
-    print_summary(summary, out)
+    try:
+        print_summary(summary, out)
+    except OSError as failed:
+        failed.add_note(played_out(summary))
+        raise
+    show_windows(session.graphs, out)
     return summary
+
+
+def recorded_words(spins, shown):
+    """'Winning numbers from spins.txt: 60 recorded numbers, played in
+    order: the first 20 are the table's board ...'"""
+    most = len(spins.numbers) - shown - 1
+    return (f"Winning numbers from {spins.path}: {count(len(spins.numbers), 'recorded number')}, "
+            f"played in order: the first {shown} are the table's board when it opens, the "
+            f"next the round the strategy watches, then at most {count(most, 'spin')}.")
+
+
+def out_of_spins(spins):
+    """The ending of a run that played a recorded history to its end."""
+    return f"out of recorded spins after {spins:,}"
 
 
 def stop_sentence(session, transcript, settings, balance):
@@ -174,11 +208,16 @@ def stop_sentence(session, transcript, settings, balance):
                       balance=balance, stake=float(transcript.announced),
                       corner_max=session.table.max_bets()[3])
     stop = first_stop(figures)
+    if stop and stop.name == "table limit" and session.table.closed:
+        # The table closed its maxima below any stake: no number was left.
+        return (f"{out_of_spins(session.records.spins())} (the strategy records the closed table "
+                f"as its table limit)")
     return stop.why(figures, "next") if stop else None
 
 
-# Why a run was left, by what ended it.
-ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted"}
+# Why a run was left, by what ended it, the first that matches.
+ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted",
+             OSError: "a write failed"}
 
 
 def abandoned(session, transcript, stop):
@@ -193,6 +232,17 @@ def abandoned(session, transcript, stop):
     files += [f"the plot {g.written}" for g in session.graphs if g.written]
     return (f"the run {session.run_id} was abandoned after {count(transcript.spins, 'spin')} "
             f"({why}); its partial files: {'; '.join(files)}")
+
+
+def played_out(s):
+    """What a run whose summary could not be told has kept."""
+    kept = [f"its record in {s.record} and {s.balances}", f"the transcript {s.transcript}"]
+    if s.mail and s.mail.how == "outbox":
+        kept.append(f"the e-mail {s.mail.where}")
+    if s.plot:
+        kept.append(f"the plot {s.plot}")
+    return (f"the run {s.run} was played out ({outcome_text(s.outcome, s.spins, None)}), but "
+            f"its summary was not shown; its files: {'; '.join(kept)}")
 
 
 def outcome_text(outcome, spins, stop, time=None):
@@ -226,7 +276,9 @@ def plot_notes(session, transcript, settings):
     floor = rules.floor_line(initial, round(settings.max_loss, 2))
     target = rules.goal_line(initial, round(settings.goal, 2))
     return PlotNotes(
-        title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}", outcome=outcome,
+        title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}"
+              + (f"; winning numbers recorded in {os.path.basename(settings.spins.path)}"
+                 if settings.spins else ""), outcome=outcome,
         lines=[(target, f"target balance {amount(target)}", "goal"),
                (settings.bankroll, f"bankroll {amount(settings.bankroll)}", "start"),
                (floor, f"loss floor {amount(floor)}", "floor")],

@@ -2,15 +2,19 @@
 reconciled spin by spin, and the causes of all differences summed up."""
 import io
 import itertools
+import shutil
 import tempfile
 from dataclasses import dataclass
 from decimal import Decimal
 
 from ..analysis import rules
+from ..analysis.ending_check import held_against_exact, held_lines
+from ..analysis.live_figures import Choice
 from ..table.money import to_number
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
 from .play import PlaySettings, play
+from .sweep_plot import plot_sweep
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -26,6 +30,7 @@ GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 class ReconcileSettings:
     runs: int = 200
     data_dir: str = None   # None: a scratch folder
+    plot: str = None       # a PNG of the runs' results beside the exact odds
 
 
 def play_settings(n, data_dir):
@@ -49,12 +54,15 @@ def shown_settings(n):
     return [word for field, option in SHOWN for word in (option, str(getattr(settings, field)))]
 
 
-def sweep(runs, data_dir):
-    results = []
+def sweep(runs, data_dir, results):
+    """Plays the runs, each added to `results` once it is played out."""
     with Progress("runs", runs) as progress:
         for n in range(runs):
-            summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
+            settings = play_settings(n, data_dir)
+            summary = play(settings, io.StringIO(), progress_bar=False)
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
+                            "choice": Choice.of(settings),
+                            "result": summary.strategy_balance - settings.bankroll,
                             "spins": summary.spins, "difference": summary.difference,
                             "untraced": summary.difference - summary.traced,
                             "causes": summary.causes})
@@ -88,12 +96,38 @@ def report(results, out):
     return not untraced
 
 
+def held(results, out, plot=None):
+    """The runs' endings beside the exact odds of their settings, and the plot."""
+    check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
+    print("", file=out)
+    print("\n".join(held_lines(check)), file=out)
+    if plot:
+        print(f"Plot: {plot_sweep(plot, results, check)}", file=out)
+
+
 def reconcile(settings: ReconcileSettings, out):
-    """Plays and reports the runs; whether every difference was traced."""
-    if settings.data_dir:
-        return report(sweep(settings.runs, settings.data_dir), out)
-    with tempfile.TemporaryDirectory() as scratch:
-        return report(sweep(settings.runs, scratch), out)
+    """Plays and reports the runs; whether every difference was traced. An
+    interrupted sweep reports the runs it finished, and keeps its files
+    (a scratch folder too) where it says."""
+    folder = settings.data_dir or tempfile.mkdtemp(prefix="zelvane-reconcile-")
+    results = []
+    try:
+        sweep(settings.runs, folder, results)
+    except KeyboardInterrupt as stop:
+        stop.add_note(f"the runs' files are kept in {folder}")
+        print(f"Interrupted during run {len(results) + 1:,} of {settings.runs:,}; "
+              f"the {count(len(results), 'run')} played out:", file=out, flush=True)
+        if results:
+            report(results, out)
+        raise
+    except OSError as failed:
+        failed.add_note(f"the runs' files are kept in {folder}")
+        raise
+    if not settings.data_dir:
+        shutil.rmtree(folder, ignore_errors=True)
+    traced = report(results, out)
+    held(results, out, settings.plot)
+    return traced
 
 
 run = reconcile

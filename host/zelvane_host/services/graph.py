@@ -1,6 +1,7 @@
 """The live balance graph. It keeps the balance path the strategy hands it;
 `run()` writes it as a PNG and, when a display is there and the session
-allows it, shows it in a window until the user closes it. With the run's
+allows it, keeps it to be shown in a window once the command has told the
+run (`show_windows`). With the run's
 notes it also shows the target balance and the loss floor, the hits, the
 positions covered at each spin, the table's balance wherever it is not the
 strategy's, and the seed, settings and outcome in its title. A long run is
@@ -103,6 +104,7 @@ class BalanceGraph:
         self.stake = 0
         self.updates = 0
         self.written = None
+        self.window = None      # the figure run() keeps for show_windows
 
     def update(self, strategy, spins, balances, stake):
         if len(spins) != len(balances):
@@ -205,7 +207,16 @@ class BalanceGraph:
         axes.set_xlabel("spin")
         spin_axis(axes)
 
+    @property
+    def window_title(self):
+        run = os.path.splitext(os.path.basename(self.plot_path))[0]
+        return f"{self.strategy} balance graph, run {run}: close this window to finish"
+
     def run(self):
+        """Writes the PNG. A window is not shown here, where it would hold
+        the strategy's call and with it the run's summary: the figure is
+        kept for show_windows, which the command calls once it has told
+        the run."""
         import matplotlib
         window = self.show_window and has_display()
         if not window:
@@ -216,9 +227,29 @@ class BalanceGraph:
         figure.savefig(self.plot_path)
         self.written = self.plot_path
         print(f"Balance graph written to {self.plot_path}")
-        if window:
-            try:
-                pyplot.show()
-            except Exception as error:  # no usable GUI toolkit: the PNG is there
-                print(f"Could not open the graph window ({error})")
-        pyplot.close(figure)
+        if window and figure.canvas.manager is not None:
+            figure.canvas.manager.set_window_title(self.window_title)
+            self.window = figure
+        else:
+            pyplot.close(figure)
+
+
+def show_windows(graphs, out):
+    """Shows the kept graph windows, after the run has been told in full,
+    and waits until they are closed."""
+    figures = [g.window for g in graphs if g.window is not None]
+    if not figures:
+        return
+    from matplotlib import pyplot
+    print(f"The balance graph is open in its window ({graphs[-1].window_title}); the run is "
+          f"over and its files are written.", file=out, flush=True)
+    try:
+        pyplot.show()
+    except Exception as error:  # no usable GUI toolkit: the PNG is there
+        print(f"Could not open the graph window ({error}); the plot is in its PNG.", file=out,
+              flush=True)
+    finally:
+        for g in graphs:
+            if g.window is not None:
+                pyplot.close(g.window)
+                g.window = None

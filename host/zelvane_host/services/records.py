@@ -25,7 +25,7 @@ from ..table.money import to_money, to_number
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
 ADDED_FIELDS = ("seed", "spins", "max_loss", "starting_corners", "coverage", "table_balance",
-                "refused_chips")
+                "refused_chips", "stop")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
 # A run's record as the strategy hands it, read by its fields' names.
 Record = namedtuple("Record", RECORD_FIELDS)
@@ -88,14 +88,17 @@ class Records:
     """`settings`: the run's settings as the user gave them (a dict), kept
     with its balances; `max_loss`, `starting_corners` and `coverage` among
     them fill those columns. `table`: () -> (the table's balance, the chips
-    it refused), asked when the record is saved; None leaves them empty."""
+    it refused), asked when the record is saved; None leaves them empty.
+    `ending`: (the final balance) -> the sentence naming what ended the
+    run, asked likewise."""
 
-    def __init__(self, folder, run_id, seed=None, settings=None, table=None):
+    def __init__(self, folder, run_id, seed=None, settings=None, table=None, ending=None):
         self.folder = folder
         self.run_id = run_id
         self.seed = seed
         self.settings = dict(settings or {})
         self.table = table
+        self.ending = ending
         os.makedirs(folder, exist_ok=True)
         self.balances_path = os.path.join(folder, "balances.jsonl")
         self.records_path = os.path.join(folder, "records.csv")
@@ -122,15 +125,16 @@ class Records:
             raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
         self.saved_records.append(record)
         table_balance, refused = self.table() if self.table else (None, None)
-        line = self._balances_line(record, table_balance, refused)
+        stop = self.ending(Record._make(record).final_balance) if self.ending else None
+        line = self._balances_line(record, table_balance, refused, stop)
         _append(self.balances_path, itertools.chain(json.JSONEncoder().iterencode(line), "\n"))
         settings = self.settings
         _append(self.records_path, [_csv_row([self.run_id] + record + [
             self.seed, self.spins(), csv_money(settings.get("max_loss")),
             settings.get("starting_corners"), settings.get("coverage"), csv_money(table_balance),
-            refused])], header=_csv_row(COLUMNS))
+            refused, stop])], header=_csv_row(COLUMNS))
 
-    def _balances_line(self, record, table_balance, refused):
+    def _balances_line(self, record, table_balance, refused, stop):
         lists = self.saved_balances
         path = ({"spins": lists[0], "balances": lists[1]} if len(lists) == 2
                 else {"lists": lists})
@@ -139,7 +143,7 @@ class Records:
                 "outcome": Record._make(record).result, "spins": self.spins(),
                 "final_balance": Record._make(record).final_balance,
                 "table_balance": None if table_balance is None else to_number(table_balance),
-                "refused_chips": refused, "path": path}
+                "refused_chips": refused, "stop": stop, "path": path}
 
 
 def read_records(path):
@@ -158,14 +162,14 @@ def read_runs(path):
         for line in f:
             item = json.loads(line)
             if "path" in item:
-                runs.append({"table_balance": None, "refused_chips": None, **item})
+                runs.append({"table_balance": None, "refused_chips": None, "stop": None, **item})
                 continue
             run = older.get(item["run"])
             if run is None:
                 run = older[item["run"]] = {
                     "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
                     "settings": None, "outcome": None, "spins": None, "final_balance": None,
-                    "table_balance": None, "refused_chips": None, "path": {}}
+                    "table_balance": None, "refused_chips": None, "stop": None, "path": {}}
                 runs.append(run)
             key = "balances" if "spins" in run["path"] else "spins"
             run["path"][key] = item["values"]

@@ -78,12 +78,14 @@ class HostSession:
     run_settings: dict = None
     # () -> graph.PlotNotes for the balance graph, or None: plain graph.
     plot_notes: object = None
+    # Where the winning numbers come from (table.wheels); None: the seeded wheel.
+    wheel: object = None
 
     def __post_init__(self):
         self.data_dir = os.path.abspath(self.data_dir)
         stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
         self.run_id = _free_run_id(self.data_dir, stem)
-        self.table = Table(self.settings, self.clock, self._settled)
+        self.table = Table(self.settings, self.clock, self._settled, wheel=self.wheel)
         ledger = self.table.ledger
         self.records = Records(self.data_dir, self.run_id, seed=self.settings.seed,
                                settings=self.run_settings,

@@ -6,7 +6,6 @@ history and the next window opens at once. Time is the shared clock's, so the
 window moves on whenever the caller sleeps, and the host calls that wait for
 the table (`can_I_bet`, `bet_time_closed`) sleep on that clock.
 """
-import random
 from collections import deque
 from dataclasses import dataclass
 from decimal import Decimal
@@ -15,9 +14,17 @@ from . import chips
 from . import layout
 from .ledger import Ledger
 from .money import to_money, to_number
+from .wheels import remaining, seeded_wheel
 
 # Results the table can still tell (`result(i)`) after many spins.
 KEPT_RESULTS = 1000
+# Rounds a live run's first spin uses up: the one whose close it waits for
+# while it reads the board, then the one it bets.
+FIRST_SPIN_ROUNDS = 2
+# What a table that has run out of numbers answers for its maxima: below any
+# stake, so that the strategy's table-limit test ends its run before a pass
+# that could not be settled.
+CLOSED_MAXIMUM = -1
 
 
 @dataclass(frozen=True)
@@ -39,11 +46,14 @@ class TableSettings:
 
 
 class Table:
-    def __init__(self, settings, clock, on_settle=None):
+    def __init__(self, settings, clock, on_settle=None, wheel=None):
         self.settings = settings
         self.clock = clock
         self.on_settle = on_settle
-        self.wheel = random.Random(f"wheel:{settings.seed}")
+        self.wheel = wheel or seeded_wheel(settings.seed)
+        # A recorded wheel's numbers can run out; the table then lands no
+        # more rounds and closes.
+        self.out_of_numbers = False
         # Newest first, and only the latest KEPT_RESULTS: a long run's table
         # does not grow with its spins.
         self.history = deque((self._draw() for _ in range(settings.shown_results)),
@@ -60,12 +70,31 @@ class Table:
     def _draw(self):
         return self.wheel.randrange(layout.POCKETS)
 
+    def _numbers_for_next_spin(self):
+        """The numbers the strategy's next pass uses up: the board's first
+        round, which it watches, and the round it bets; later, the round
+        open now, or also the one it waits out when too little is left of
+        this window."""
+        if not self.ledger.settled:
+            return FIRST_SPIN_ROUNDS
+        return 1 if self.closes_at - self.clock.time() >= self.settings.last_call_seconds else 2
+
+    @property
+    def closed(self):
+        """No round is left to play: a recording is played out, or has too
+        few numbers left for another spin."""
+        left = remaining(self.wheel)
+        return self.out_of_numbers or (left is not None and left < self._numbers_for_next_spin())
+
     def _open_round(self, at):
         self.closes_at = at + self.settings.betting_seconds
         self.lands_at = self.closes_at + self.settings.spin_seconds
 
     def _catch_up(self):
-        while self.clock.time() >= self.lands_at:
+        while not self.out_of_numbers and self.clock.time() >= self.lands_at:
+            if remaining(self.wheel) == 0:
+                self.out_of_numbers = True
+                return
             landed = self.lands_at
             number = self._draw()
             self.history.appendleft(number)
@@ -91,12 +120,15 @@ class Table:
     def can_bet(self):
         """True once a window is open with time enough to bet in it."""
         self._catch_up()
+        if self.out_of_numbers:
+            return False
         if self.closes_at - self.clock.time() >= self.settings.last_call_seconds:
-            return True
+            # Only a round that a number is left for can be bet.
+            return remaining(self.wheel) != 0
         if not self._wait_until(self.lands_at):
             return False
         self._catch_up()
-        return True
+        return not self.out_of_numbers
 
     def betting_closed(self):
         """True once the current window has closed."""
@@ -148,4 +180,8 @@ class Table:
         self._lay_all(dict(self.ledger.layout), "double")
 
     def max_bets(self):
+        if remaining(self.wheel) is not None:
+            self._catch_up()  # to know which round the next pass would play
+        if self.closed:
+            return [CLOSED_MAXIMUM] * len(self.maxima)
         return [to_number(m) for m in self.maxima]

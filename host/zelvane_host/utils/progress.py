@@ -4,7 +4,7 @@ how long it is likely to take, timed on its first steps."""
 import sys
 import time
 
-from .wording import amount
+from .wording import amount, count
 
 # A job is timed for this long (or until it is done) before its length is told.
 SAMPLE_SECONDS = 1.0
@@ -15,12 +15,12 @@ def duration(seconds):
     """A length of time as a person says it: 40 seconds, 37 minutes, 2 hours 5 minutes."""
     seconds = round(seconds)
     if seconds < 90:
-        return f"{seconds} seconds"
+        return count(seconds, "second")
     minutes = round(seconds / 60)
     if minutes < 90:
-        return f"{minutes} minutes"
+        return count(minutes, "minute")
     hours, minutes = divmod(minutes, 60)
-    return f"{hours} hours {minutes} minutes" if minutes else f"{hours} hours"
+    return f"{count(hours, 'hour')} {count(minutes, 'minute')}" if minutes else count(hours, "hour")
 
 
 def clock_time(seconds):

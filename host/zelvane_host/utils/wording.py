@@ -13,6 +13,12 @@ def count(n, noun, plural=None):
     return f"{n:,} {noun if n == 1 else plural or noun + 's'}"
 
 
+def about(value, noun, plural=None):
+    """A mean count and its noun, in the number it is read in: 1 spin, 34 spins."""
+    shown = f"{value:,.0f}"
+    return f"{shown} {noun if shown == '1' else plural or noun + 's'}"
+
+
 def chance(share):
     """A chance as a person says it: about 49 %, about 0.03 %, over 99 %, no chance."""
     if share <= 0:

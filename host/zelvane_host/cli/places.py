@@ -1,0 +1,101 @@
+"""Where the commands write, checked before anything runs: a folder a
+command keeps files in (made when missing, as the command would) and a
+file it writes into an existing folder. A problem is one line, naming the
+option as the user gave it."""
+import errno
+import os
+
+
+def _nearest_existing(path):
+    """The path's nearest ancestor (or itself) that exists."""
+    path = os.path.abspath(path)
+    while not os.path.lexists(path):
+        parent = os.path.dirname(path)
+        if parent == path:
+            break
+        path = parent
+    return path
+
+
+def _takes_new_entries(folder):
+    """Whether a new entry can be made in `folder`: tried, and taken back,
+    since file systems such as /proc refuse even the root user."""
+    try:
+        probe = os.path.join(folder, f".zelvane-probe-{os.getpid()}")
+        os.mkdir(probe)
+        os.rmdir(probe)
+        return None
+    except OSError as error:
+        return error.strerror or str(error)
+
+
+def folder_problem(option, path):
+    """Why `path` cannot be the folder a command keeps its files in, or None."""
+    if os.path.isdir(path):
+        if _takes_new_entries(path):
+            return f"{option} {path} is a folder this user cannot write in"
+        return None
+    if os.path.lexists(path):
+        return f"{option} {path} is not a folder"
+    base = _nearest_existing(path)
+    if not os.path.isdir(base):
+        return f"{option} {path} cannot be made: {base} is a file, not a folder"
+    why = _takes_new_entries(base)
+    if why:
+        return f"{option} {path} cannot be made in {base}: {why.lower()}"
+    return None
+
+
+def file_problem(option, path):
+    """Why `path` cannot be a file the command writes, or None. Its folder
+    must exist: a typing slip in it is told, not made into new folders."""
+    if os.path.isdir(path):
+        return f"{option} {path} is a folder, not a file"
+    folder = os.path.dirname(os.path.abspath(path))
+    if not os.path.isdir(folder):
+        shown = os.path.dirname(path) or folder
+        if os.path.lexists(folder):
+            return f"{option} {path}: {shown} is a file, not a folder"
+        return f"{option} {path}: the folder {shown} does not exist"
+    if os.path.exists(path):
+        try:
+            with open(path, "ab"):  # opened only: nothing written, nothing changed
+                pass
+        except OSError:
+            return f"{option} {path} is a file this user cannot write"
+    elif _takes_new_entries(folder):
+        return f"{option} {path}: the folder {os.path.dirname(path) or folder} takes no new file"
+    return None
+
+
+class OutputFailed(OSError):
+    """The command's standard output took no more text (a full disk, say)."""
+
+    def __str__(self):
+        return f"could not write its output: {os.strerror(self.errno).lower()}"
+
+
+class GuardedOutput:
+    """The command's output stream, whose failures are told as the output's
+    own: a full disk under `> file` is not a failure of the run's files.
+    A closed pipe stays what it is, since it ends a command quietly."""
+
+    def __init__(self, stream):
+        self._stream = stream
+
+    def _guarded(self, call, *args):
+        try:
+            return call(*args)
+        except BrokenPipeError:
+            raise
+        except OSError as error:
+            raise OutputFailed(error.errno or errno.EIO, error.strerror) from error
+
+    def write(self, text):
+        return self._guarded(self._stream.write, text)
+
+    def flush(self):
+        return self._guarded(self._stream.flush)
+
+    def __getattr__(self, name):
+        return getattr(self._stream, name)
