@@ -98,10 +98,3 @@ def reconcile(spins, initial_balance, coverage):
         previous = spin.balance
     return differences
 
-
-def by_cause(differences):
-    totals = {}
-    for d in differences:
-        count, amount = totals.get(d.cause, (0, ZERO))
-        totals[d.cause] = (count + 1, amount + d.amount)
-    return totals

@@ -4,7 +4,7 @@ units its search estimates, and watching its calls as they happen."""
 import contextlib
 
 from ..utils.wording import amount
-from . import rules
+from . import intervals, rules
 
 RUNS = rules.REPETITION           # simulated runs per estimate, as the module makes them
 STAKE_AT_REST = rules.REST_UNITS  # base units staked by a simulated run before any loss
@@ -52,3 +52,20 @@ def no_run_starts(base_unit, max_loss):
 def allowed(unit, args):
     """A base unit the search estimates; the others get 0%."""
     return rules.allowed_candidate(unit, args.bankroll, args.goal, args.max_loss)
+
+
+def estimate_interval(value):
+    """The host's estimate (a percentage of RUNS runs) with its Wilson interval."""
+    return intervals.wilson(round(value * RUNS / 100), RUNS)
+
+
+def exact_or_none(base_unit, args):
+    """The exact odds of the simulator run that the estimate counts, or None
+    where its chain is beyond the solver."""
+    # Here, not at the top: scipy takes a while to load, and only the
+    # commands that show this figure need it.
+    from .exact_odds import ChainTooLarge, simulator_odds
+    try:
+        return simulator_odds(base_unit, args.bankroll, args.goal, args.max_loss)
+    except ChainTooLarge:
+        return None

@@ -11,6 +11,7 @@ from decimal import Decimal
 from ..table import chips, layout
 from ..table.ledger import OVER_MAXIMUM, Ledger
 from ..table.money import to_money
+from . import rules
 
 # Corners for the first spin's one to three: which ones the strategy picks
 # does not change the chips each gets.
@@ -35,7 +36,7 @@ class RefusedChip:
 def first_spin(starting_corners, base_unit):
     """The first spin's share per corner and its chips, as the strategy
     computes the share (the interpreter's numbers and round(x, 2))."""
-    stake = round(starting_corners * base_unit, 2)
+    stake = rules.first_stake(starting_corners, base_unit)
     share = to_money(round(stake / starting_corners, 2))
     parts = tuple(chips.combination(share)) if share >= chips.CHIPS[-1] else ()
     return FirstSpin(share, parts)

@@ -3,11 +3,11 @@ from the exact chain of its money rules, or where that is beyond the solver
 from a short sample of its money model, when a bound says that the sample
 itself is short. A run expected beyond LONG_RUN_HOURS at a real table, or
 one with no forecast, is played only when the player says so."""
-import functools
 from dataclasses import dataclass
 
-from . import live_odds
-from .live_figures import spread
+from . import live_odds, rules
+from ..table.table import seconds_per_spin
+from .live_figures import Choice, spread
 
 # A day: about 3,500 spins at the stand-in's 25 seconds a spin.
 LONG_RUN_HOURS = 24
@@ -40,14 +40,12 @@ class Forecast:
 
 def spins_bound(choice):
     """About the most spins a run lasts on average."""
-    first = round(choice.starting_corners * choice.base_unit, 2)
+    first = rules.first_stake(choice.starting_corners, choice.base_unit)
     return HOUSE_RETURN * round(choice.max_loss, 2) / first if first > 0 else float("inf")
 
 
-@functools.lru_cache(maxsize=8)
 def forecast(choice, seconds_per_spin, seed=0):
-    """The forecast of a run of `choice` (a live_figures.Choice); cached, as
-    the settings' check and the run both ask for it."""
+    """The forecast of a run of `choice` (a live_figures.Choice)."""
     try:
         odds = live_odds.exact_live_odds(*choice.model_args())
         return Forecast(odds.spins_mean, odds.spins_sd, seconds_per_spin, None)
@@ -60,3 +58,9 @@ def forecast(choice, seconds_per_spin, seed=0):
     sample = live_odds.live_odds(*choice.model_args(), runs=SAMPLED_RUNS, seed=seed)
     return Forecast(sample.spins.value, spread(sample.spins, SAMPLED_RUNS), seconds_per_spin,
                     why, runs=SAMPLED_RUNS)
+
+
+def run_forecast(settings):
+    """How long a live run of a command's settings is expected to last."""
+    return forecast(Choice.of(settings),
+                    seconds_per_spin(settings.betting_seconds, settings.spin_seconds))

@@ -4,6 +4,7 @@ solver's budget, else the Monte Carlo of its money model; each says which
 method gave it and why."""
 from dataclasses import dataclass
 
+from ..utils.progress import LONG, Progress
 from . import live_odds, rules
 from .intervals import Z95, Interval
 from .stops import Figures, first_stop
@@ -44,7 +45,7 @@ class Choice:
         """The stop that ends the run before its first spin, or None."""
         figures = Figures(bankroll=self.bankroll, goal=self.goal, max_loss=self.max_loss,
                           balance=round(self.bankroll, 2),
-                          stake=round(self.starting_corners * self.base_unit, 2),
+                          stake=rules.first_stake(self.starting_corners, self.base_unit),
                           corner_max=self.corner_maximum)
         stop = first_stop(figures)
         return stop and stop.why(figures, "first")
@@ -112,3 +113,17 @@ def sampled_figures(choices, whys, runs, seed, progress=None):
     not exact; every choice's runs on one pool."""
     odds = live_odds.live_odds_many([c.model_args() for c in choices], runs, seed, progress)
     return [from_sample(c, o, why, seed) for c, o, why in zip(choices, odds, whys)]
+
+
+def figures_of(choices, runs, seed):
+    """Each choice's figures: exact where the solver takes it, else `runs`
+    of the Monte Carlo (seed `seed`), with a progress bar."""
+    figures = exact_figures(choices)
+    refused = [i for i, f in enumerate(figures) if isinstance(f, str)]
+    if refused:
+        with Progress("live model runs", runs * len(refused), announce_over=LONG) as progress:
+            sampled = sampled_figures([choices[i] for i in refused],
+                                      [figures[i] for i in refused], runs, seed, progress)
+        for i, one in zip(refused, sampled):
+            figures[i] = one
+    return figures

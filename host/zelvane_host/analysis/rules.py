@@ -48,6 +48,7 @@ def _rules():
                                     f"maximum, but the host lists {layout.MAX_BET_KINDS[item]!r} "
                                     "there")
     rules["CORNER_MULTIPLE"] = layout.MAX_BET_MULTIPLES[item]
+    rules["CORNER_MAXIMUM_ITEM"] = item
     return rules
 
 
@@ -56,6 +57,11 @@ def __getattr__(name):
         return _rules()[name]
     except KeyError:
         raise AttributeError(f"module {__name__!r} has no attribute {name!r}") from None
+
+
+def first_stake(starting_corners, base_unit):
+    """The stake of a live run's first spin, as the strategy rounds it."""
+    return round(starting_corners * base_unit, 2)
 
 
 def level(n):

@@ -1,16 +1,14 @@
-"""Settings that are bad only together, one table for every command. A
-message names the settings as the user gave them, and says "the default"
-for one the user never typed, so that no one is told to change what they
-did not set."""
+"""Settings that are bad only together, in one table of groups that the
+commands' rows name. A message names the settings as the user gave them,
+and says "the default" for one the user never typed, so that no one is told
+to change what they did not set."""
 import os
-from dataclasses import dataclass
 
 from ..analysis import first_spin, rules, stops
-from ..commands.live_summary import too_long
-from ..commands.play import run_forecast
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
-from ..utils.modules import ModuleProblem
 from ..utils.wording import amount, count
+from .commands import BY_NAME
+
 
 # dest -> (option, what the user calls it, how its value is written)
 SETTINGS = {
@@ -38,14 +36,11 @@ def corner_max(args):
     return args.straight_max * rules.CORNER_MULTIPLE
 
 
-def first_stake(args):
-    return round(args.starting_corners * args.base_unit, 2)
-
-
 def start_figures(args):
     """The figures of a live run's first loop test."""
     return stops.Figures(bankroll=args.bankroll, goal=args.goal, max_loss=args.max_loss,
-                         balance=round(args.bankroll, 2), stake=first_stake(args),
+                         balance=round(args.bankroll, 2),
+                         stake=rules.first_stake(args.starting_corners, args.base_unit),
                          corner_max=corner_max(args))
 
 
@@ -99,56 +94,37 @@ def refused_first_chip(args):
             f"starting corner{laid}, and {REFUSED[refused.reason](refused, args)}")
 
 
-def long_run(args):
-    """A run expected to last very long is played only with --yes; without
-    the odds model there is no forecast, and its loading tells why."""
-    if args.yes:
-        return None
-    try:
-        return too_long(run_forecast(args))
-    except ModuleProblem:
-        return None
-
-
-@dataclass(frozen=True)
-class Rule:
-    commands: tuple
-    problem: object  # args -> message, or None when the settings agree
-
-
-MONEY_COMMANDS = ("play", "estimate", "best-unit", "odds", "advise")
-UNIT_COMMANDS = ("play", "estimate", "odds")
-
-RULES = (
-    Rule(MONEY_COMMANDS, lambda a: a.max_loss > a.bankroll and
-         f"{setting(a, 'max_loss')} is more than {setting(a, 'bankroll')}"),
-    Rule(UNIT_COMMANDS, lambda a: a.base_unit > a.bankroll and
-         f"{setting(a, 'base_unit')} is more than {setting(a, 'bankroll')}"),
-    Rule(("play",), lambda a: a.casino == "Stake_us" and
-         "the strategy does not play at Stake_us"),
-    Rule(("play",), lambda a: a.smtp_user and not a.smtp_host and
-         "--smtp-user needs --smtp-host"),
-    Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
-         f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
-    Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
-         and f"--data-dir {a.data_dir} is not a folder"),
-    Rule(("play",), cannot_start),
-    Rule(("play",), refused_first_chip),
-    Rule(("play",), long_run),
-    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
-    Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
-                                              if not os.path.isfile(os.path.join(a.dir, f))])
-         and f"{a.dir} has no {' and no '.join(missing)}"),
-)
+# The rules by group; a command's row names the groups its settings must
+# pass, and they are asked in this order.
+RULES = {
+    "money": (
+        lambda a: a.max_loss > a.bankroll and
+        f"{setting(a, 'max_loss')} is more than {setting(a, 'bankroll')}",),
+    "base unit": (
+        lambda a: a.base_unit > a.bankroll and
+        f"{setting(a, 'base_unit')} is more than {setting(a, 'bankroll')}",),
+    "live run": (
+        lambda a: a.casino == "Stake_us" and "the strategy does not play at Stake_us",
+        lambda a: a.smtp_user and not a.smtp_host and "--smtp-user needs --smtp-host",
+        lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
+        f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none",
+        lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
+        and f"--data-dir {a.data_dir} is not a folder",
+        cannot_start,
+        refused_first_chip),
+    "page folder": (
+        lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder",
+        lambda a: (missing := [f for f in ("index.html", "scripts.js")
+                               if not os.path.isfile(os.path.join(a.dir, f))])
+        and f"{a.dir} has no {' and no '.join(missing)}"),
+}
 
 
 def broken(args):
     """The message of each rule that the command's settings break, in table
-    order, each rule asked only once the ones before it are answered (the
-    forecast of a run's length is worth asking only of settings that
-    otherwise stand)."""
-    return (message for rule in RULES if args.command in rule.commands
-            for message in [rule.problem(args)] if message)
+    order, each rule asked only once the ones before it are answered."""
+    return (message for group in BY_NAME[args.command].checks for rule in RULES[group]
+            for message in [rule(args)] if message)
 
 
 def problems(args):

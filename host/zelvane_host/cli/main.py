@@ -1,16 +1,17 @@
-"""The command line of the host stand-in: one row of COMMANDS per
-subcommand (its settings, whose fields are its options, and what it runs).
+"""The command line of the host stand-in: one parser for each row of the
+command table (cli.commands), its options those of the command's settings.
 Bad settings end a command with a message naming the setting, in that
 command's usage; other failures with a message of one line; a closed output
 pipe quietly; never a traceback (unless ZELVANE_DEBUG is set)."""
 import argparse
 import os
 import sys
-from dataclasses import dataclass, field
 
-from ..commands import advise, best_unit, estimate, install, odds, play, reconcile
+from ..analysis import rules
 from ..utils import modules
+from ..utils.errors import CommandFailed, SettingsRefused
 from . import checks
+from .commands import BY_NAME, COMMANDS
 from .options import Store, add_options, settings_of
 from .status import ExitStatus, epilog
 
@@ -37,61 +38,28 @@ class Parser(argparse.ArgumentParser):
         return " ".join([self.prog, "[options]", *positionals])
 
 
-def traced(all_traced):
-    return ExitStatus.OK if all_traced else ExitStatus.FAILED
+class CommandParser(Parser):
+    """A command's parser, whose options are added when it first parses or
+    shows its help: they read the strategy's rules from the native module,
+    which the top-level help does without."""
 
+    def __init__(self, *args, command=None, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.command = command
+        self.ready = False
 
-def books_agree(result):
-    """A run whose two books disagree is never a success."""
-    return ExitStatus.BOOKS_DISAGREE if result.disagree else ExitStatus.OK
+    def add_own_options(self):
+        if not self.ready:
+            command = self.command
+            self.description = command.description.format(
+                starting_counts=f"{rules.STARTING_COUNTS[0]} to {rules.STARTING_COUNTS[-1]}",
+                coverages=rules.listed(rules.COVERAGES))
+            add_options(self, command.settings, command.options, command.models_live)
+            self.ready = True
 
-
-@dataclass(frozen=True)
-class Command:
-    name: str
-    help: str
-    description: str
-    settings: type        # its fields are the command's options, with their defaults
-    run: object           # (settings, out) -> the command's answer
-    status: object = lambda answer: ExitStatus.OK   # that answer -> exit status
-    models_live: bool = False   # its live-strategy options say so in their help
-    options: dict = field(default_factory=dict)     # field -> option of another name
-
-
-COMMANDS = (
-    Command("play", "play one live run on the simulated table",
-            "Play one whole live run of the strategy on the simulated table and show its "
-            "summary.", play.PlaySettings, play.run, status=books_agree),
-    Command("estimate", "the live strategy's chances, then the host's estimate",
-            "The live strategy's chances of its goal, loss floor and table limit, its mean "
-            "result and how long a run lasts; then the host's estimate from 1000 simulated "
-            "runs of the simulator's fixed layout.",
-            estimate.EstimateSettings, estimate.run, models_live=True),
-    Command("best-unit", "the live strategy's figures for every base unit, then the host's pick",
-            "For every base unit the table offers, the live strategy's chances and mean "
-            "result; then the host's estimate of each and the base unit it picks.",
-            best_unit.BestUnitSettings, best_unit.run, models_live=True),
-    Command("odds", "the live strategy's odds, then the host's estimate and its exact chance",
-            "The live strategy's own odds and figures from its money rules; then the host's "
-            "estimate with its interval, and the exact chance of the simulator run it "
-            "counts.", odds.OddsSettings, odds.run, models_live=True),
-    Command("advise", "every choice of the live strategy, sorted, the best marked",
-            "For the money settings and the table maximum, every choice the player has "
-            "(starting corners 1 to 3, coverage 26, 28 or 30, each of the table's base units) "
-            "with the live strategy's chances, mean result and mean spins, sorted by the "
-            "criterion of --by, the best marked.", advise.AdviseSettings, advise.run,
-            models_live=True, options={"plot": "advise_plot"}),
-    Command("reconcile", "reconcile the table ledger over many runs",
-            "Play many seeded runs across every setting and compare the table's ledger with "
-            "the strategy's own bookkeeping, naming the cause of each difference.",
-            reconcile.ReconcileSettings, reconcile.run, status=traced,
-            options={"data_dir": "reconcile_data_dir"}),
-    Command("install", "add the strategy to a host page folder",
-            "Run the installer against DIR, which must hold the host's index.html and "
-            "scripts.js. Both files are put back as they were when any part fails.",
-            install.InstallSettings, install.run),
-)
-BY_NAME = {command.name: command for command in COMMANDS}
+    def parse_known_args(self, args=None, namespace=None):
+        self.add_own_options()
+        return super().parse_known_args(args, namespace)
 
 
 def build_parser():
@@ -99,14 +67,13 @@ def build_parser():
     parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
                                            "European single-zero table.",
                     epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter)
-    sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
+                                parser_class=CommandParser)
     parser.commands = {}
     for command in COMMANDS:
-        own = sub.add_parser(command.name, help=command.help, description=command.description,
-                             epilog=epilog(),
-                             formatter_class=argparse.RawDescriptionHelpFormatter)
-        add_options(own, command.settings, command.options, command.models_live)
-        parser.commands[command.name] = own
+        parser.commands[command.name] = sub.add_parser(
+            command.name, command=command, help=command.help, epilog=epilog(),
+            formatter_class=argparse.RawDescriptionHelpFormatter)
     return parser
 
 
@@ -140,14 +107,18 @@ def argv_command(argv):
 
 def _main(argv, out):
     parser = build_parser()
-    args = parser.parse_args(argv)
-    check(parser, args)
-    command = BY_NAME[args.command]
+    name = argv_command(argv)
     try:
-        return command.status(command.run(settings_of(command.settings, args), out))
-    except install.InstallFailed as failed:
+        args = parser.parse_args(argv)
+        check(parser, args)
+        command = BY_NAME[args.command]
+        try:
+            return command.status(command.run(settings_of(command.settings, args), out))
+        except SettingsRefused as refused:
+            parser.commands[args.command].error(str(refused))
+    except CommandFailed as failed:
         for problem in failed.args[0]:
-            print(f"{PROG} {args.command}: {problem}", file=sys.stderr)
+            print(f"{PROG} {name}: {problem}", file=sys.stderr)
         return ExitStatus.FAILED
     except BrokenPipeError:
         raise
@@ -157,12 +128,12 @@ def _main(argv, out):
             raise
         status, line = next((status, line) for kind, status, line in FAILURES
                             if isinstance(error, kind))
-        print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
+        print(line.format(prog=PROG, command=name, kind=type(error).__name__,
                           error=error), file=sys.stderr)
         # What was done about the failure on the way out, for instance where
         # a file that could not be put back was kept.
         for note in getattr(error, "__notes__", ()):
-            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
+            print(f"{PROG} {name}: {note}", file=sys.stderr)
         return status
 
 

@@ -2,39 +2,21 @@
 the table offers and a recommendation for the live game; then the strategy
 module's base-unit search, every candidate's estimate beside its exact
 chance, and on request a plot of both games."""
-import os
 import random
 import tempfile
 import textwrap
-from dataclasses import dataclass
 
-from ..analysis.estimates import RUNS, allowed, counted, recorded
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.estimates import (RUNS, allowed, counted, estimate_interval, exact_or_none,
+                                  recorded)
+from ..analysis.live_figures import Choice, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..services.session import HostSession
+from ..settings import BestUnitSettings
 from ..table.table import TableSettings
-from ..utils import modules
+from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
-from ..utils.wording import amount, chance, count
-from .live_summary import WIDTH, live_figures
-from .odds import between, estimate_interval, exact_or_none, percent, table
-
-
-@dataclass(frozen=True)
-class BestUnitSettings:
-    seed: int = 7
-    bankroll: float = 200
-    goal: float = 50
-    max_loss: float = 100
-    casino: str = "Simulated"
-    table: str = "European"
-    currency: str = "EUR"
-    username: str = "player"
-    starting_corners: int = 1
-    coverage: int = 30
-    straight_max: float = 100
-    live_runs: int = 10**5
-    plot: str = None
+from ..utils.wording import (WIDTH, amount, between, chance, count, mean_spins, percent, points,
+                             table)
 
 
 def best_unit(args: BestUnitSettings, out):
@@ -43,7 +25,7 @@ def best_unit(args: BestUnitSettings, out):
     settings = TableSettings(casino=args.casino, table=args.table, currency=args.currency,
                              seed=args.seed)
     candidates = list(settings.base_units)
-    live = live_figures([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
+    live = figures_of([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
                         args.seed)
     live_table(args, live, out)
     print("", file=out)
@@ -64,8 +46,8 @@ def best_unit(args: BestUnitSettings, out):
     print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_}% of runs",
           file=out)
     if not estimated:
-        print(f"  no base unit was estimated: each is more than the goal, the bankroll "
-              f"or the max loss", file=out)
+        print("  no base unit was estimated: each is more than the goal, the bankroll "
+              "or the max loss", file=out)
     print("", file=out)
     _, exact = best_unit_table(args, candidates, each, out)
     print("", file=out)
@@ -75,7 +57,7 @@ def best_unit(args: BestUnitSettings, out):
         f"`estimate --seed {args.seed}` gives for that base unit alone: each candidate starts "
         f"where the one before it left the generator.", width=WIDTH), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, candidates, exact, each, live, args.plot)}", file=out)
+        print(plotting.wrote(plot(args, candidates, exact, each, live, args.plot)), file=out)
     return unit, percent_
 
 
@@ -84,10 +66,6 @@ def with_spread(value, interval, exact, show):
     if exact:
         return show(value)
     return f"{show(value)} ±{show((interval.high - interval.low) / 2)}"
-
-
-def points(value):
-    return f"{100 * value:.2f}"
 
 
 def live_table(args, live, out):
@@ -108,8 +86,8 @@ def live_table(args, live, out):
                      *(with_spread(i.value, i, f.exact, points)
                        for i in (f.goal, f.loss_floor, f.table_limit)),
                      with_spread(f.profit.value, f.profit, f.exact, amount), amount(f.per_spin),
-                     f"{f.spins.value:,.1f}", "exact" if f.exact else "sampled", mark))
-    table(rows, out)
+                     mean_spins(f.spins.value), "exact" if f.exact else "sampled", mark))
+    print(table(rows), file=out)
     print("", file=out)
     print(textwrap.fill(
         "Goal, loss floor and table limit: the chance that a run ends there; result: the final "
@@ -159,7 +137,7 @@ def best_unit_table(args, units, estimates, out):
         rows.append((amount(unit), f"{estimates[unit]:.2f} %",
                      between(estimate_interval(estimates[unit])),
                      percent(exact[unit].goal) if exact[unit] else "too many states", mark))
-    table(rows, out)
+    print(table(rows), file=out)
     if exact and best != estimate_pick:
         print(f"The exact chance picks {amount(best)} ({percent(max(chances))}); the estimate's "
               f"pick {amount(estimate_pick)} has {percent(chances[units.index(estimate_pick)])}.",
@@ -177,10 +155,7 @@ def plot(args, units, exact, estimates, live, path):
     """P(goal) against base unit above, the mean result a run below: the
     simulator run's exact figures with the host's estimates of its chance,
     and the live strategy's (95 % intervals where sampled)."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
-
+    pyplot = plotting.pyplot()
     figure, (chances, results) = pyplot.subplots(2, 1, figsize=(8, 7.5), dpi=110, sharex=True,
                                                  height_ratios=(3, 2))
     xs = [u for u in units if exact.get(u)]
@@ -222,10 +197,9 @@ def plot(args, units, exact, estimates, live, path):
         f"{amount(args.max_loss)}, corner maximum {amount(corner_maximum(args.straight_max))}: "
         f"the chance of the goal, and what a run loses on average", width=70))
     figure.tight_layout()
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    figure.savefig(path)
+    written = plotting.save(figure, path)
     pyplot.close(figure)
-    return path if os.path.splitext(path)[1][1:] else path + ".png"  # as savefig names it
+    return written
 
 
 def run(settings: BestUnitSettings, out):

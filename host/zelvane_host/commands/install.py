@@ -15,7 +15,10 @@ import tempfile
 from dataclasses import dataclass
 
 from ..analysis import rules
+from ..settings import InstallSettings
 from ..utils import modules
+from ..utils.errors import CommandFailed
+from ..utils.wording import joined
 
 PAGE_FILES = ("index.html", "scripts.js")
 
@@ -43,7 +46,7 @@ def blocks():
     )
 
 
-class InstallFailed(Exception):
+class InstallFailed(CommandFailed):
     pass
 
 
@@ -271,21 +274,13 @@ def as_read(content):
         return ""
 
 
-@dataclass(frozen=True)
-class InstallSettings:
-    dir: str
-
-
 def run(settings: InstallSettings, out):
     """Installs and says what changed; InstallFailed with its problems."""
     directory = os.path.abspath(settings.dir)
     added = install(directory)
     if added:
-        print(f"Installed into {directory}: added {join(added)}; the page offers Zelvane",
+        print(f"Installed into {directory}: added {joined(added)}; the page offers Zelvane",
               file=out)
     else:
         print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
 
-
-def join(names):
-    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]

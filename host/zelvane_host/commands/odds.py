@@ -1,51 +1,18 @@
 """The `odds` command: the live strategy's own odds first, in plain words,
 then the host's estimate labelled for what it counts, and in a details
-section the three models side by side; its table parts serve `best-unit`
-too."""
+section the three models side by side."""
 import random
 import textwrap
-from dataclasses import dataclass
 
-from ..analysis import intervals
-from ..analysis.estimates import RUNS, counted
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
+from ..analysis.live_figures import Choice, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render.live import plain_words
+from ..settings import OddsSettings
+from ..table.table import seconds_per_spin
 from ..utils import modules
 from ..utils.progress import LONG, Progress
-from ..utils.wording import amount, count
-from .estimate import EstimateSettings
-from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
-
-LIVE_RUNS = 10**6
-
-
-@dataclass(frozen=True)
-class OddsSettings(EstimateSettings):
-    """The estimate's settings; the Monte Carlo, where it stands in for the
-    exact solve, samples more runs."""
-    live_runs: int = LIVE_RUNS
-
-
-def percent(share):
-    return f"{100 * share:.2f} %"
-
-
-def between(interval, show=percent):
-    return f"{show(interval.low)} to {show(interval.high)}"
-
-
-def estimate_interval(value):
-    """The host's estimate (a percentage of RUNS runs) with its Wilson interval."""
-    return intervals.wilson(round(value * RUNS / 100), RUNS)
-
-
-def table(rows, out):
-    """Left-aligned columns, the first row the heading, a rule under it."""
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    lines.insert(1, "-" * len(max(lines, key=len)))
-    print("\n".join(lines), file=out)
-
+from ..utils.wording import WIDTH, amount, between, count, mean_spins, percent, table
 
 def host_estimate(zelvane, base_unit, args, progress):
     with counted(zelvane, "Zelvane_Simulator", progress):
@@ -74,7 +41,7 @@ def mean_cell(interval, exact, show):
 def odds(args: OddsSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
@@ -88,15 +55,15 @@ def odds(args: OddsSettings, out):
     print("", file=out)
     print("Details", file=out)
     print("", file=out)
-    table([
+    print(table([
         ("", "Goal reached", "95 % interval", "Mean spins", "Mean final profit"),
         ("Live strategy", percent(live.goal.value), mean_cell(live.goal, live.exact, percent),
-         f"{live.spins.value:,.1f}", amount(live.profit.value)),
-        ("Simulator run, exact", *((percent(exact.goal), "exact", f"{exact.spins:,.1f}",
+         mean_spins(live.spins.value), amount(live.profit.value)),
+        ("Simulator run, exact", *((percent(exact.goal), "exact", mean_spins(exact.spins),
                                     amount(exact.final_balance - args.bankroll)) if exact
                                    else ("too many states to solve", "", "", ""))),
         ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
-    ], out)
+    ]), file=out)
     print("", file=out)
     live_source = (f"solved without sampling over its {count(live.states, 'state')}"
                    if live.exact else
@@ -126,7 +93,7 @@ def odds(args: OddsSettings, out):
             continue
         spread = "" if live.exact else f"   ({between(share)})"
         print(f"  {label:<26}{percent(share.value):>9}{spread}", file=out)
-    for label, mean, sd, show in (("mean spins", live.spins, live.spins_sd, spins_shown),
+    for label, mean, sd, show in (("mean spins", live.spins, live.spins_sd, mean_spins),
                                   ("mean final profit", live.profit, live.profit_sd, amount)):
         spread = (f"   (sd {show(sd)})" if live.exact else
                   f"   ({show(mean.low)} to {show(mean.high)}; sd {show(sd)})")
@@ -134,20 +101,6 @@ def odds(args: OddsSettings, out):
     print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
           f"(the mean final profit over the mean spins)", file=out)
     return estimate, exact, live
-
-
-def spins_shown(value):
-    return f"{value:,.1f}"
-
-
-def exact_or_none(base_unit, args):
-    # Here, not at the top: scipy takes a while to load, and the other
-    # commands never need it.
-    from ..analysis.exact_odds import ChainTooLarge, simulator_odds
-    try:
-        return simulator_odds(base_unit, args.bankroll, args.goal, args.max_loss)
-    except ChainTooLarge:
-        return None
 
 
 def run(settings: OddsSettings, out):

@@ -3,14 +3,14 @@ reconciled spin by spin, and the causes of all differences summed up."""
 import io
 import itertools
 import tempfile
-from dataclasses import dataclass
 from decimal import Decimal
 
 from ..analysis import rules
+from ..services.live_run import play
+from ..settings import PlaySettings, ReconcileSettings
 from ..table.money import to_number
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
-from .play import PlaySettings, play
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -20,12 +20,6 @@ MONEY = (
     ("1000", "800", "900", "2", "10"),
 )
 GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
-
-
-@dataclass(frozen=True)
-class ReconcileSettings:
-    runs: int = 200
-    data_dir: str = None   # None: a scratch folder
 
 
 def play_settings(n, data_dir):

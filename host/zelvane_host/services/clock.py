@@ -26,17 +26,11 @@ class VirtualClock:
 
 
 class RealClock:
-    def __init__(self):
-        self.origin = _real_time.time()
-
     def time(self):
         return _real_time.time()
 
     def sleep(self, seconds):
         _real_time.sleep(seconds)
-
-    def elapsed(self):
-        return _real_time.time() - self.origin
 
 
 def as_time_module(clock):

@@ -7,11 +7,10 @@ strategy's, and the seed, settings and outcome in its title. A long run is
 drawn thinned: its path through every bucket's extremes, its hit markers
 evenly sampled, its balance axis fitted to the path."""
 import itertools
-import os
-import sys
 import textwrap
 from dataclasses import dataclass, field
 
+from ..utils import plotting
 from ..utils.thinning import Thinned
 
 # Line styles by what a level line stands for.
@@ -30,12 +29,6 @@ TITLE_WIDTH = 110       # characters per title line at its size on a 10-inch fig
 # Lines (goal, floor) further from the path than this many times its own
 # span are left off the axis, so that the path is not flattened by them.
 LINE_REACH = 2.0
-
-
-def has_display():
-    if sys.platform in ("win32", "darwin"):
-        return True
-    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
 
 @dataclass
@@ -206,15 +199,10 @@ class BalanceGraph:
         spin_axis(axes)
 
     def run(self):
-        import matplotlib
-        window = self.show_window and has_display()
-        if not window:
-            matplotlib.use("Agg")
-        from matplotlib import pyplot
+        window = self.show_window and plotting.has_display()
+        pyplot = plotting.pyplot(window)
         figure = self._figure(pyplot)
-        os.makedirs(os.path.dirname(self.plot_path) or ".", exist_ok=True)
-        figure.savefig(self.plot_path)
-        self.written = self.plot_path
+        self.written = plotting.save(figure, self.plot_path)
         print(f"Balance graph written to {self.plot_path}")
         if window:
             try:

@@ -38,6 +38,13 @@ class TableSettings:
     base_units: tuple = (0.1, 0.2, 0.5, 1, 2, 5)
 
 
+def seconds_per_spin(betting_seconds=None, spin_seconds=None):
+    """A spin's time at a real table: one round of the stand-in's table, its
+    betting window and then the spin."""
+    return ((TableSettings.betting_seconds if betting_seconds is None else betting_seconds)
+            + (TableSettings.spin_seconds if spin_seconds is None else spin_seconds))
+
+
 class Table:
     def __init__(self, settings, clock, on_settle=None):
         self.settings = settings

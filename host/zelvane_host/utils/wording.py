@@ -1,5 +1,8 @@
-"""How the command line writes amounts and counts: one money style
-everywhere (two decimals, thousands separators) and plain plurals."""
+"""How the command line writes what it shows: one money style everywhere
+(two decimals, thousands separators), counts with their plurals, chances and
+percentages, paragraphs wrapped to one width, and tables."""
+import textwrap
+
 from ..table.money import to_money
 
 
@@ -23,3 +26,48 @@ def chance(share):
         return f"about {100 * share:.2g} %"
     whole = round(100 * share)
     return "over 99 %" if whole == 100 else f"about {whole} %"
+
+
+# Characters a line of a command's text takes at most.
+WIDTH = 88
+
+
+def fill(text, indent="", subsequent_indent=None, width=WIDTH):
+    """One paragraph wrapped to the commands' width."""
+    return textwrap.fill(text, width=width, initial_indent=indent,
+                         subsequent_indent=indent if subsequent_indent is None
+                         else subsequent_indent)
+
+
+def percent(share):
+    """A share as a percentage: 49.30 %."""
+    return f"{100 * share:.2f} %"
+
+
+def points(share):
+    """A share in percentage points, for a column headed with %: 49.30."""
+    return f"{100 * share:.2f}"
+
+
+def between(interval, show=percent):
+    """'47.23 % to 51.37 %'"""
+    return f"{show(interval.low)} to {show(interval.high)}"
+
+
+def mean_spins(value):
+    """A mean number of spins: 1,234.5."""
+    return f"{value:,.1f}"
+
+
+def joined(names):
+    """'a', 'a and b', 'a, b and c'"""
+    names = list(names)
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
+def table(rows):
+    """Left-aligned columns, the first row the heading, a rule under it."""
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
+    lines.insert(1, "-" * len(max(lines, key=len)))
+    return "\n".join(lines)

@@ -4,34 +4,10 @@ gave them), the model's own terms in a details section."""
 import textwrap
 
 from ..analysis.forecast import LONG_RUN_HOURS
-from ..analysis.live_figures import exact_figures, sampled_figures
-from ..table.table import TableSettings
-from ..utils.progress import LONG, Progress, duration
+from ..utils.progress import duration
 from ..utils.wording import amount, chance, count
 
 WIDTH = 88
-
-
-def seconds_per_spin(betting_seconds=None, spin_seconds=None):
-    """A spin's time at a real table: one round of the stand-in's table, its
-    betting window and then the spin."""
-    table = TableSettings()
-    return ((table.betting_seconds if betting_seconds is None else betting_seconds)
-            + (table.spin_seconds if spin_seconds is None else spin_seconds))
-
-
-def live_figures(choices, runs, seed):
-    """Each choice's figures: exact where the solver takes it, else `runs`
-    of the Monte Carlo (seed `seed`), with a progress bar."""
-    figures = exact_figures(choices)
-    refused = [i for i, f in enumerate(figures) if isinstance(f, str)]
-    if refused:
-        with Progress("live model runs", runs * len(refused), announce_over=LONG) as progress:
-            sampled = sampled_figures([choices[i] for i in refused],
-                                      [figures[i] for i in refused], runs, seed, progress)
-        for i, one in zip(refused, sampled):
-            figures[i] = one
-    return figures
 
 
 def result_words(mean, per_spin):
@@ -94,7 +70,6 @@ def plain_words(f, seconds):
               f"{result_words(f.profit.value, f.per_spin)}.",
               length_words(f, seconds), method_words(f)]
     return [textwrap.fill(line, width=WIDTH, subsequent_indent="  ") for line in lines]
-
 
 
 def forecast_words(f):
