@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The command line of the host stand-in (play, estimate, best-unit,
-# reconcile, install DIR), after making sure the modules are built. Paths
+# The command line of the host stand-in (its commands: zelvane.sh --help),
+# after making sure the modules are built. Paths
 # the user gives are taken from the folder the command is run in; the
 # records go to zelvane-data/ in the repository unless told otherwise.
 set -euo pipefail
