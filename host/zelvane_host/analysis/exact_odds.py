@@ -31,7 +31,6 @@ from dataclasses import dataclass
 import numpy as np
 import scipy.linalg
 import scipy.sparse as sparse
-import scipy.sparse.linalg as linalg
 from scipy.sparse.csgraph import breadth_first_order
 from threadpoolctl import ThreadpoolController
 
@@ -294,6 +293,7 @@ def _banded_solve(rows, cols, chances, n, lower, upper, b):
 
 
 def _sparse_solve(rows, cols, chances, streak, n, b, keys):
+    import scipy.sparse.linalg as linalg  # only the wide chains need it
     identity = sparse.identity(n, format="csc")
     system = identity - sparse.csc_matrix((chances, (rows, cols)), shape=(n, n))
     longest = _factor_streak(rows, cols, streak, n)

@@ -10,7 +10,6 @@ import sys
 from ..analysis import rules
 from ..utils import modules
 from ..utils.errors import CommandFailed, SettingsRefused
-from . import checks
 from .commands import BY_NAME, COMMANDS
 from .options import Store, add_options, settings_of
 from .status import ExitStatus, epilog
@@ -79,6 +78,7 @@ def build_parser():
 
 def check(parser, args):
     """Settings that are bad only together, told in the command's own usage."""
+    from . import checks  # their rules load the table's; the help never needs them
     problem = checks.first_problem(args)
     if problem:
         parser.commands[args.command].error(problem)
