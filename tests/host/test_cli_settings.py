@@ -160,6 +160,24 @@ def test_every_command_has_help(command, capsys):
     assert f"usage: zelvane {command}" in capsys.readouterr().out
 
 
+def test_the_help_needs_no_built_module(tmp_path):
+    """The top-level help lists every command without loading one; a
+    command's own help, which names the rules, says what is missing."""
+    env = dict(os.environ, ZELVANE_BUILD_DIR=str(tmp_path), PYTHONPATH=str(HOST))
+    env.pop("ZELVANE_DEBUG", None)
+
+    def zelvane(*argv):
+        return subprocess.run([sys.executable, "-m", "zelvane_host", *argv], env=env,
+                              cwd=tmp_path, capture_output=True, text=True, timeout=60)
+
+    top = zelvane("--help")
+    assert (top.returncode, top.stderr) == (0, "")
+    assert all(f"    {name} " in top.stdout for name in ("play", "odds", "advise", "install"))
+    own = zelvane("odds", "--help")
+    assert own.returncode == 1 and own.stdout == ""
+    assert own.stderr.startswith(f"zelvane: cannot load zelvane_odds from {tmp_path}")
+
+
 # (arguments, build folder, the message's start, the error under it) of
 # failures that are not the user's settings; {tmp} is the test's folder.
 FAILURES = {
