@@ -30,7 +30,7 @@ from dataclasses import dataclass
 
 import numpy as np
 import scipy.linalg
-import scipy.sparse as sparse
+from scipy import sparse
 from scipy.sparse.csgraph import breadth_first_order
 from threadpoolctl import ThreadpoolController
 
@@ -293,7 +293,7 @@ def _banded_solve(rows, cols, chances, n, lower, upper, b):
 
 
 def _sparse_solve(rows, cols, chances, streak, n, b, keys):
-    import scipy.sparse.linalg as linalg  # only the wide chains need it
+    from scipy.sparse import linalg  # only the wide chains need it
     identity = sparse.identity(n, format="csc")
     system = identity - sparse.csc_matrix((chances, (rows, cols)), shape=(n, n))
     longest = _factor_streak(rows, cols, streak, n)

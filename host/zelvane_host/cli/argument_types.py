@@ -58,7 +58,7 @@ def seconds(low):
 
 
 def address(text):
-    name, addr = parseaddr(text)
+    _, addr = parseaddr(text)
     if (not addr or addr != text.strip() or "@" not in addr
             or any(c.isspace() for c in addr)):
         raise argparse.ArgumentTypeError(f"{text!r} is not a plain e-mail address")

@@ -3,22 +3,24 @@ settings checks and the help texts read. A command's module is imported only
 when the command runs, so that the help and the other commands never pay for
 it."""
 import importlib
+from collections.abc import Callable
 from dataclasses import dataclass, field
+from typing import Any, TextIO
 
 from .. import settings
 from .status import ExitStatus
 
 
-def traced(all_traced):
+def traced(all_traced: bool) -> ExitStatus:
     return ExitStatus.OK if all_traced else ExitStatus.FAILED
 
 
-def books_agree(result):
+def books_agree(result: Any) -> ExitStatus:
     """A run whose two books disagree is never a success."""
     return ExitStatus.BOOKS_DISAGREE if result.disagree else ExitStatus.OK
 
 
-def done(answer):
+def done(answer: object) -> ExitStatus:
     return ExitStatus.OK
 
 
@@ -27,16 +29,20 @@ class Command:
     name: str
     help: str
     description: str      # {starting_counts} and {coverages} name the rules' values
-    settings: type        # its fields are the command's options, with their defaults
+    settings: type[Any]   # its fields are the command's options, with their defaults
     module: str           # below zelvane_host.commands; its run(settings, out) runs it
-    status: object = done           # the run's answer -> exit status
-    checks: tuple = ()              # the groups of checks.RULES its settings must pass
+    status: Callable[[Any], ExitStatus] = done   # the run's answer -> exit status
+    checks: tuple[str, ...] = ()    # the groups of checks.RULES its settings must pass
     models_live: bool = False       # its live-strategy options say so in their help
-    options: dict = field(default_factory=dict)     # field -> option of another name
+    options: dict[str, str] = field(default_factory=dict)  # field -> option of another name
 
-    def run(self, chosen, out):
-        module = importlib.import_module(f"{__package__.rpartition('.')[0]}.commands.{self.module}")
-        return module.run(chosen, out)
+    def run(self, chosen: object, out: TextIO) -> object:
+        module = importlib.import_module(f"{PACKAGE}.commands.{self.module}")
+        answer: object = module.run(chosen, out)
+        return answer
+
+
+PACKAGE = __name__.split(".")[0]
 
 
 MONEY = ("money",)

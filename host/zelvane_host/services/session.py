@@ -202,7 +202,6 @@ class HostSession:
                           table_balance=ledger.balance, refused=ledger.refused)
         delivery = deliver(message, self.smtp, self.outbox, self.run_id)
         self.deliveries.append(delivery)
-        return None
 
     def live_graph(self, title, strategy, icon, start_balance):
         graph = BalanceGraph(title, strategy, icon, start_balance, self.plot_path,

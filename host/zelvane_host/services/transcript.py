@@ -28,7 +28,8 @@ class Transcript(io.TextIOBase):
         self.stake = to_money(stake)  # the stake of the spin under way
         self.announced = self.stake
         self.trace = RunTrace(session.settings.balance, coverage)
-        self._file = open(path, "a", encoding="utf-8")
+        # Open for the run, closed when it ends (__exit__).
+        self._file = open(path, "a", encoding="utf-8")  # noqa: SIM115
         self._pending = ""
         self._seen_rounds = 0
         self._seen_refusals = 0
