@@ -2,8 +2,31 @@
 in the order its help lists them, and every option's default, written once
 here for all the commands that take it; those of the table, the table's."""
 from dataclasses import dataclass
+from typing import Protocol
 
 from .table.table import TableSettings
+
+
+class Money(Protocol):
+    """The money settings that every command modelling a run takes."""
+    @property
+    def bankroll(self) -> float: ...
+    @property
+    def goal(self) -> float: ...
+    @property
+    def max_loss(self) -> float: ...
+
+
+class LiveChoice(Money, Protocol):
+    """The settings of one live run as the commands that model it take them."""
+    @property
+    def base_unit(self) -> float: ...
+    @property
+    def starting_corners(self) -> int: ...
+    @property
+    def coverage(self) -> int: ...
+    @property
+    def straight_max(self) -> float: ...
 
 
 SEED = 7

@@ -1,16 +1,24 @@
 """The advisor's choices: every setting the player has for the money and the
 table maximum, and the orders the player may rank them by."""
+from collections.abc import Callable
 from dataclasses import dataclass
+from typing import Protocol
 
 from ..table.table import TableSettings
 from . import rules
-from .live_figures import Choice, corner_maximum
+from ..settings import Money
+from .live_figures import Choice, LiveFigures, corner_maximum
 
 
 @dataclass(frozen=True)
 class Criterion:
     says: str        # how the sorted table names its order
-    key: object      # LiveFigures -> a number, smallest best
+    key: Callable[[LiveFigures], float]  # a number, smallest best
+
+
+class AdviceSettings(Money, Protocol):
+    @property
+    def straight_max(self) -> float: ...
 
 
 # The player's choice of order, best first.
@@ -24,7 +32,7 @@ CRITERIA = {
 }
 
 
-def choices(args):
+def choices(args: "AdviceSettings") -> list[Choice]:
     """Every choice, by starting corners, then coverage, then base unit."""
     cap = corner_maximum(args.straight_max)
     return [Choice(unit, args.bankroll, args.goal, args.max_loss, corners, coverage, cap)
@@ -32,7 +40,7 @@ def choices(args):
             for unit in TableSettings().base_units]
 
 
-def ranked(figures, by):
+def ranked(figures: list[LiveFigures], by: str) -> list[LiveFigures]:
     """The choices that play, best first (ties in the order of `choices`),
     then those that cannot start."""
     playing = [f for f in figures if not f.choice.cannot_start()]

@@ -22,7 +22,7 @@ UNDER_SMALLEST = "under the smallest chip"
 @dataclass(frozen=True)
 class FirstSpin:
     share: Decimal          # what each starting corner gets
-    chips: tuple            # ((chip, count), ...) of one corner's share, largest first
+    chips: tuple[tuple[Decimal, int], ...]  # (chip, count) of one corner's share, largest first
 
 
 @dataclass(frozen=True)
@@ -33,7 +33,7 @@ class RefusedChip:
     reason: str             # the ledger's reason
 
 
-def first_spin(starting_corners, base_unit):
+def first_spin(starting_corners: int, base_unit: float) -> FirstSpin:
     """The first spin's share per corner and its chips, as the strategy
     computes the share (the interpreter's numbers and round(x, 2))."""
     stake = rules.first_stake(starting_corners, base_unit)
@@ -42,7 +42,8 @@ def first_spin(starting_corners, base_unit):
     return FirstSpin(share, parts)
 
 
-def refused_chip(starting_corners, base_unit, bankroll, corner_max):
+def refused_chip(starting_corners: int, base_unit: float, bankroll: float,
+                 corner_max: float) -> RefusedChip | None:
     """The first chip of the first spin that the table refuses, or None."""
     spin = first_spin(starting_corners, base_unit)
     smallest = chips.CHIPS[-1]

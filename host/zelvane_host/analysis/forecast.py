@@ -4,6 +4,9 @@ from a short sample of its money model, when a bound says that the sample
 itself is short. A run expected beyond LONG_RUN_HOURS at a real table, or
 one with no forecast, is played only when the player says so."""
 from dataclasses import dataclass
+from typing import Protocol
+
+from ..settings import LiveChoice
 
 from . import live_odds, rules
 from ..table.table import seconds_per_spin
@@ -23,28 +26,30 @@ SAMPLED_UP_TO = 10**6  # the bound on mean spins, beyond which nothing is sample
 
 @dataclass(frozen=True)
 class Forecast:
-    spins: float              # mean spins a run; None when not worked out
-    spins_sd: float
+    spins: float | None       # mean spins a run; None when not worked out
+    spins_sd: float | None
     seconds_per_spin: float
-    why_not: str              # why it is not exact (or not worked out), or None
-    runs: int = None          # sampled runs, where it is sampled
+    why_not: str | None       # why it is not exact (or not worked out), or None
+    runs: int | None = None   # sampled runs, where it is sampled
 
     @property
-    def seconds(self):
+    def seconds(self) -> float:
+        if self.spins is None:
+            raise ValueError("the run's length was not worked out")
         return self.spins * self.seconds_per_spin
 
     @property
-    def long(self):
+    def long(self) -> bool:
         return self.spins is None or self.seconds > 3600 * LONG_RUN_HOURS
 
 
-def spins_bound(choice):
+def spins_bound(choice: Choice) -> float:
     """About the most spins a run lasts on average."""
     first = rules.first_stake(choice.starting_corners, choice.base_unit)
     return HOUSE_RETURN * round(choice.max_loss, 2) / first if first > 0 else float("inf")
 
 
-def forecast(choice, seconds_per_spin, seed=0):
+def forecast(choice: Choice, seconds_per_spin: float, seed: int = 0) -> Forecast:
     """The forecast of a run of `choice` (a live_figures.Choice)."""
     try:
         odds = live_odds.exact_live_odds(*choice.model_args())
@@ -60,7 +65,14 @@ def forecast(choice, seconds_per_spin, seed=0):
                     why, runs=SAMPLED_RUNS)
 
 
-def run_forecast(settings):
+class RunSettings(LiveChoice, Protocol):
+    @property
+    def betting_seconds(self) -> float: ...
+    @property
+    def spin_seconds(self) -> float: ...
+
+
+def run_forecast(settings: RunSettings) -> Forecast:
     """How long a live run of a command's settings is expected to last."""
     return forecast(Choice.of(settings),
                     seconds_per_spin(settings.betting_seconds, settings.spin_seconds))

@@ -1,3 +1,5 @@
 """The command line: its commands, parser, options, argument types, checks
 and exit statuses."""
-from .main import build_parser, main  # noqa: F401  (main: the `zelvane` entry point)
+from .main import build_parser, main
+
+__all__ = ["build_parser", "main"]  # main: the `zelvane` entry point

@@ -1,7 +1,7 @@
 """Parsing and checking of the command line's settings. A bad value stops
 the command with a message naming the setting, in its usage."""
 import argparse
-import os
+from collections.abc import Callable
 from decimal import Decimal, InvalidOperation
 from email.utils import parseaddr
 
@@ -10,7 +10,7 @@ from ..table.money import to_number
 LARGEST = Decimal("1e9")
 
 
-def money(text):
+def money(text: str) -> int | float:
     """A positive amount with at most two decimals, as the host's number."""
     try:
         value = Decimal(text)
@@ -30,8 +30,8 @@ def money(text):
     return to_number(value)
 
 
-def whole(low, high=None):
-    def parse(text):
+def whole(low: int, high: int | None = None) -> Callable[[str], int]:
+    def parse(text: str) -> int:
         try:
             value = int(text)
         except ValueError:
@@ -43,10 +43,10 @@ def whole(low, high=None):
     return parse
 
 
-def seconds(low):
+def seconds(low: float) -> Callable[[str], float]:
     """A duration of at least `low` seconds: the table must leave the
     strategy time to lay its chips and pause before the ball lands."""
-    def parse(text):
+    def parse(text: str) -> float:
         try:
             value = float(text)
         except ValueError:
@@ -57,7 +57,7 @@ def seconds(low):
     return parse
 
 
-def address(text):
+def address(text: str) -> str:
     _, addr = parseaddr(text)
     if (not addr or addr != text.strip() or "@" not in addr
             or any(c.isspace() for c in addr)):
@@ -65,15 +65,11 @@ def address(text):
     return addr
 
 
-def port(text):
+def port(text: str) -> int:
     return whole(1, 65535)(text)
 
 
-def label(text):
+def label(text: str) -> str:
     if not text or any(not c.isprintable() for c in text) or len(text) > 80:
         raise argparse.ArgumentTypeError(f"{text!r} must be printable text of 1 to 80 characters")
     return text
-
-
-def env(name, default=None):
-    return os.environ.get(name) or default

@@ -3,6 +3,10 @@ commands' rows name. A message names the settings as the user gave them,
 and says "the default" for one the user never typed, so that no one is told
 to change what they did not set."""
 import os
+from argparse import Namespace
+from collections.abc import Callable, Iterable, Iterator
+from decimal import Decimal
+from typing import Any
 
 from ..analysis import first_spin, rules, stops
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
@@ -11,7 +15,7 @@ from .commands import BY_NAME
 
 
 # dest -> (option, what the user calls it, how its value is written)
-SETTINGS = {
+SETTINGS: dict[str, tuple[str, str, Callable[[Any], str]]] = {
     "bankroll": ("--bankroll", "bankroll", amount),
     "goal": ("--goal", "goal", amount),
     "max_loss": ("--max-loss", "max loss", amount),
@@ -21,22 +25,22 @@ SETTINGS = {
 }
 
 
-def given(args, dest):
+def given(args: Namespace, dest: str) -> bool:
     return dest in getattr(args, "given", ())
 
 
-def setting(args, dest):
+def setting(args: Namespace, dest: str) -> str:
     """'--max-loss 300.00' when the user typed it, else 'the default max loss 100.00'."""
     option, label, show = SETTINGS[dest]
     value = show(getattr(args, dest))
     return f"{option} {value}" if given(args, dest) else f"the default {label} {value}"
 
 
-def corner_max(args):
+def corner_max(args: Namespace) -> float:
     return args.straight_max * rules.CORNER_MULTIPLE
 
 
-def start_figures(args):
+def start_figures(args: Namespace) -> stops.Figures:
     """The figures of a live run's first loop test."""
     return stops.Figures(bankroll=args.bankroll, goal=args.goal, max_loss=args.max_loss,
                          balance=round(args.bankroll, 2),
@@ -45,14 +49,14 @@ def start_figures(args):
 
 
 # Where the figures of a stop come from, to name the settings behind them.
-STOP_SOURCES = {
+STOP_SOURCES: dict[str, Callable[[Namespace], str]] = {
     "loss floor": lambda a: f"{setting(a, 'bankroll')} less {setting(a, 'max_loss')}",
     "goal": lambda a: f"{setting(a, 'bankroll')} plus {setting(a, 'goal')}",
     "table limit": lambda a: f"four times {setting(a, 'straight_max')}",
 }
 
 
-def cannot_start(args):
+def cannot_start(args: Namespace) -> str | None:
     figures = start_figures(args)
     stop = stops.first_stop(figures)
     if stop is None:
@@ -64,13 +68,13 @@ def cannot_start(args):
             f"{STOP_SOURCES[stop.name](args)})")
 
 
-def chips_text(parts):
+def chips_text(parts: Iterable[tuple[Decimal, int]]) -> str:
     """'4 × 100.00 + 2 × 25.00'"""
     return " + ".join(f"{n} × {amount(chip)}" for chip, n in parts)
 
 
 # What the table says of the first chip it refuses, by the ledger's reason.
-REFUSED = {
+REFUSED: dict[str, Callable[[first_spin.RefusedChip, Namespace], str]] = {
     OVER_MAXIMUM: lambda r, a: (f"the table refuses the {amount(r.chip)} chip that takes a "
                                 f"corner to {amount(r.holding)}, over the table's corner maximum "
                                 f"{amount(r.limit)} ({STOP_SOURCES['table limit'](a)})"),
@@ -81,7 +85,7 @@ REFUSED = {
 }
 
 
-def refused_first_chip(args):
+def refused_first_chip(args: Namespace) -> str | None:
     """A first spin that the strategy would play but the table would not
     take whole: its chips, laid as the table lays them."""
     refused = first_spin.refused_chip(args.starting_corners, args.base_unit, args.bankroll,
@@ -96,7 +100,9 @@ def refused_first_chip(args):
 
 # The rules by group; a command's row names the groups its settings must
 # pass, and they are asked in this order.
-RULES = {
+# A rule: the settings -> its message, or a false value when they agree.
+Rule = Callable[[Namespace], object]
+RULES: dict[str, tuple[Rule, ...]] = {
     "money": (
         lambda a: a.max_loss > a.bankroll and
         f"{setting(a, 'max_loss')} is more than {setting(a, 'bankroll')}",),
@@ -120,17 +126,17 @@ RULES = {
 }
 
 
-def broken(args):
+def broken(args: Namespace) -> Iterator[str]:
     """The message of each rule that the command's settings break, in table
     order, each rule asked only once the ones before it are answered."""
-    return (message for group in BY_NAME[args.command].checks for rule in RULES[group]
+    return (str(message) for group in BY_NAME[args.command].checks for rule in RULES[group]
             for message in [rule(args)] if message)
 
 
-def problems(args):
+def problems(args: Namespace) -> list[str]:
     """Every message of a rule that the command's settings break, in table order."""
     return list(broken(args))
 
 
-def first_problem(args):
+def first_problem(args: Namespace) -> str | None:
     return next(broken(args), None)

@@ -6,11 +6,13 @@ pipe quietly; never a traceback (unless ZELVANE_DEBUG is set)."""
 import argparse
 import os
 import sys
+from collections.abc import Sequence
+from typing import Any, NoReturn, TextIO
 
 from ..analysis import rules
 from ..utils import modules
 from ..utils.errors import CommandFailed, SettingsRefused
-from .commands import BY_NAME, COMMANDS
+from .commands import BY_NAME, COMMANDS, Command
 from .options import Store, add_options, settings_of
 from .status import ExitStatus, epilog
 
@@ -18,21 +20,22 @@ PROG = "zelvane"
 
 
 class Parser(argparse.ArgumentParser):
-    def __init__(self, *args, **kwargs):
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
         super().__init__(*args, **kwargs)
         self.register("action", None, Store)
         self.register("action", "store", Store)
+        self.commands: dict[str, CommandParser] = {}  # the top-level parser's, by name
 
-    def error(self, message):
+    def error(self, message: str) -> NoReturn:
         # The one line that matters between a short usage and where the
         # whole of it is: a usage block of every option would bury it.
         self.exit(ExitStatus.BAD_SETTINGS, f"usage: {self.short_usage()}\n"
                                            f"{self.prog}: error: {message}\n"
                                            f"see {self.prog} --help\n")
 
-    def short_usage(self):
+    def short_usage(self) -> str:
         """'zelvane install [options] DIR'"""
-        positionals = [action.metavar or action.dest for action in self._actions
+        positionals = [str(action.metavar or action.dest) for action in self._actions
                        if not action.option_strings]
         return " ".join([self.prog, "[options]", *positionals])
 
@@ -42,12 +45,12 @@ class CommandParser(Parser):
     shows its help: they read the strategy's rules from the native module,
     which the top-level help does without."""
 
-    def __init__(self, *args, command=None, **kwargs):
+    def __init__(self, *args: Any, command: Command, **kwargs: Any) -> None:
         super().__init__(*args, **kwargs)
         self.command = command
         self.ready = False
 
-    def add_own_options(self):
+    def add_own_options(self) -> None:
         if not self.ready:
             command = self.command
             self.description = command.description.format(
@@ -56,19 +59,20 @@ class CommandParser(Parser):
             add_options(self, command.settings, command.options, command.models_live)
             self.ready = True
 
-    def parse_known_args(self, args=None, namespace=None):
+    def parse_known_args(self, args: Sequence[str] | None = None,  # type: ignore[override]
+                         namespace: argparse.Namespace | None = None
+                         ) -> tuple[argparse.Namespace, list[str]]:
         self.add_own_options()
         return super().parse_known_args(args, namespace)
 
 
-def build_parser():
+def build_parser() -> Parser:
     """The top-level parser; `parser.commands` maps each name to its own parser."""
     parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
                                            "European single-zero table.",
                     epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
                                 parser_class=CommandParser)
-    parser.commands = {}
     for command in COMMANDS:
         parser.commands[command.name] = sub.add_parser(
             command.name, command=command, help=command.help, epilog=epilog(),
@@ -76,7 +80,7 @@ def build_parser():
     return parser
 
 
-def check(parser, args):
+def check(parser: Parser, args: argparse.Namespace) -> None:
     """Settings that are bad only together, told in the command's own usage."""
     from . import checks  # their rules load the table's; the help never needs them
     problem = checks.first_problem(args)
@@ -84,7 +88,7 @@ def check(parser, args):
         parser.commands[args.command].error(problem)
 
 
-def main(argv=None, out=None):
+def main(argv: Sequence[str] | None = None, out: TextIO | None = None) -> int:
     out = out or sys.stdout
     try:
         return _main(argv, out)
@@ -100,12 +104,12 @@ def main(argv=None, out=None):
         return ExitStatus.CLOSED_PIPE
 
 
-def argv_command(argv):
+def argv_command(argv: Sequence[str] | None) -> str | None:
     """The subcommand named on the command line, or None."""
     return next((a for a in (sys.argv[1:] if argv is None else argv) if a in BY_NAME), None)
 
 
-def _main(argv, out):
+def _main(argv: Sequence[str] | None, out: TextIO) -> int:
     parser = build_parser()
     name = argv_command(argv)
     try:
@@ -145,7 +149,7 @@ FAILURES = (
 )
 
 
-def _silence_stdout():
+def _silence_stdout() -> None:
     try:
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, sys.stdout.fileno())

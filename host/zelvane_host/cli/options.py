@@ -6,7 +6,9 @@ import argparse
 import dataclasses
 import functools
 import os
+from collections.abc import Callable, Mapping, Sequence
 from dataclasses import dataclass, field
+from typing import Any
 
 from ..analysis import rules
 from . import argument_types as t
@@ -14,21 +16,21 @@ from . import argument_types as t
 
 @dataclass(frozen=True)
 class Option:
-    flags: tuple
+    flags: tuple[str, ...]
     help: str
-    kwargs: dict = field(default_factory=dict)
-    show: object = str            # how the help text writes the default
-    group: str = None             # options of one group exclude each other
+    kwargs: dict[str, Any] = field(default_factory=dict)
+    show: Callable[[Any], str] = str  # how the help text writes the default
+    group: str | None = None      # options of one group exclude each other
     live: bool = False            # about the live strategy where a command models it
-    env: str = None               # the environment variable that sets the default
+    env: str | None = None        # the environment variable that sets the default
 
 
-def seconds_shown(value):
+def seconds_shown(value: float) -> str:
     return f"{value:g}"
 
 
 @functools.cache
-def options():
+def options() -> dict[str, Option]:
     """Every option of the command line by its name; made when a command's
     parser first needs it, as the help texts name the strategy's rules."""
     from ..analysis.advice import CRITERIA
@@ -117,7 +119,7 @@ def options():
     }
 
 
-def field_defaults(settings):
+def field_defaults(settings: type[Any]) -> dict[str, Any]:
     """The settings class's default by field name (a field without one: none)."""
     defaults = {}
     for f in dataclasses.fields(settings):
@@ -128,13 +130,14 @@ def field_defaults(settings):
     return defaults
 
 
-def add_options(parser, settings, renamed, models_live):
+def add_options(parser: argparse.ArgumentParser, settings: type[Any], renamed: Mapping[str, str],
+                models_live: bool) -> argparse.ArgumentParser:
     """Adds an option for each field of the `settings` class, the option of
     that name unless `renamed` names another; `models_live`: the command
     models the live strategy, so its options say so. A default given as
     text (from the environment) is parsed as if typed."""
     defaults = field_defaults(settings)
-    groups = {}
+    groups: dict[str, argparse._MutuallyExclusiveGroup] = {}
     for f in dataclasses.fields(settings):
         option = options()[renamed.get(f.name, f.name)]
         kwargs = dict(option.kwargs)
@@ -142,7 +145,7 @@ def add_options(parser, settings, renamed, models_live):
         text = option.help.format(default=option.show(default))
         if option.live and models_live:
             text = "live strategy: " + text
-        target = parser
+        target: argparse._ActionsContainer = parser
         if option.group:
             if option.group not in groups:
                 groups[option.group] = parser.add_mutually_exclusive_group()
@@ -153,7 +156,7 @@ def add_options(parser, settings, renamed, models_live):
     return parser
 
 
-def settings_of(settings, args):
+def settings_of(settings: type[Any], args: argparse.Namespace) -> Any:
     """The command's settings from the parsed namespace."""
     return settings(**{f.name: getattr(args, f.name) for f in dataclasses.fields(settings)})
 
@@ -162,6 +165,7 @@ class Store(argparse.Action):
     """argparse's plain store, also noting that the user gave the option, so
     that a message can tell a typed value from a default."""
 
-    def __call__(self, parser, namespace, values, option_string=None):
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace,
+                 values: str | Sequence[Any] | None, option_string: str | None = None) -> None:
         setattr(namespace, self.dest, values)
         namespace.given = getattr(namespace, "given", frozenset()) | {self.dest}

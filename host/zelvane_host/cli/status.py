@@ -24,7 +24,7 @@ MEANINGS = {
 }
 
 
-def epilog():
+def epilog() -> str:
     """The exit statuses as the help texts end with them."""
     return "exit status:\n" + "\n".join(
         textwrap.fill(MEANINGS[status], width=79, initial_indent=f"  {int(status):>3}  ",

@@ -5,6 +5,12 @@ criterion with the best marked; on request a plot of chance against mean
 result."""
 import textwrap
 
+from collections.abc import Callable
+from typing import TextIO
+
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import LiveFigures
+
 from ..analysis import rules
 from ..analysis.advice import CRITERIA, choices, ranked
 from ..analysis.live_figures import corner_maximum, figures_of
@@ -15,13 +21,13 @@ from ..utils import plotting
 from ..utils.wording import WIDTH, amount, count, mean_spins, points, table
 
 
-def cell(f, interval, show):
+def cell(f: LiveFigures, interval: Interval, show: Callable[[float], str]) -> str:
     if f.exact:
         return show(interval.value)
     return f"{show(interval.value)} ±{show((interval.high - interval.low) / 2)}"
 
 
-def advise(args: AdviseSettings, out):
+def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
     load_live_model()
     figures = figures_of(choices(args), args.live_runs, args.seed)
     order = ranked(figures, args.by)
@@ -47,11 +53,12 @@ def advise(args: AdviseSettings, out):
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
     if args.plot:
-        print(plotting.wrote(plot(args, figures, best)), file=out)
+        print(plotting.wrote(plot(args, figures, best, args.plot)), file=out)
     return order
 
 
-def summary(args, figures, order, best):
+def summary(args: AdviseSettings, figures: list[LiveFigures], order: list[LiveFigures],
+            best: LiveFigures | None) -> list[str]:
     playing = [f for f in order if not f.choice.cannot_start()]
     lines = []
     if best is None:
@@ -80,7 +87,7 @@ def summary(args, figures, order, best):
     method = f"Method: exact for {count(exact, 'choice')}"
     if sampled:
         method += (f"; sampled for {count(len(sampled), 'choice')} (± its 95 % interval, "
-                   f"{count(sampled[0].runs, 'run')} of the Monte Carlo, seed {args.seed}), "
+                   f"{count(sampled[0].runs or 0, 'run')} of the Monte Carlo, seed {args.seed}), "
                    f"where the exact solve was refused, for example: {sampled[0].why}")
     lines.append(method + ".")
     return lines
@@ -91,7 +98,8 @@ MARKERS = ("o", "s", "^")
 COLOURS = ("#1f77b4", "#2ca02c", "#d62728")
 
 
-def plot(args, figures, best):
+def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | None,
+         path: str) -> str:
     """The chance of the goal against the mean result a run, one point per
     choice: colour the coverage, marker the starting corners."""
     pyplot = plotting.pyplot()
@@ -131,10 +139,10 @@ def plot(args, figures, best):
     axes.grid(True, alpha=0.3)
     axes.legend(loc="best", fontsize="x-small", ncol=2)
     figure.tight_layout()
-    written = plotting.save(figure, args.plot)
+    written = plotting.save(figure, path)
     pyplot.close(figure)
     return written
 
 
-def run(settings: AdviseSettings, out):
+def run(settings: AdviseSettings, out: TextIO) -> None:
     advise(settings, out)

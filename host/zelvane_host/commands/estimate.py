@@ -4,6 +4,8 @@ fixed layout), with a progress bar."""
 import random
 import textwrap
 
+from typing import Any, TextIO
+
 from ..analysis.estimates import RUNS, counted, no_run_starts
 from ..analysis.live_figures import Choice, figures_of
 from ..analysis.live_odds import load as load_live_model
@@ -15,7 +17,7 @@ from ..utils.progress import LONG, Progress
 from ..utils.wording import WIDTH, amount, count
 
 
-def estimate(args: EstimateSettings, out):
+def estimate(args: EstimateSettings, out: TextIO) -> Any:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
     live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
@@ -39,5 +41,5 @@ def estimate(args: EstimateSettings, out):
     return percent
 
 
-def run(settings: EstimateSettings, out):
+def run(settings: EstimateSettings, out: TextIO) -> None:
     estimate(settings, out)

@@ -4,6 +4,12 @@ section the three models side by side."""
 import random
 import textwrap
 
+from collections.abc import Callable
+from typing import TYPE_CHECKING, Any, TextIO
+
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import LiveFigures
+
 from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
 from ..analysis.live_figures import Choice, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
@@ -14,31 +20,35 @@ from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import WIDTH, amount, between, count, mean_spins, percent, table
 
-def host_estimate(zelvane, base_unit, args, progress):
+def host_estimate(zelvane: Any, base_unit: float, args: OddsSettings, progress: Progress) -> Any:
     with counted(zelvane, "Zelvane_Simulator", progress):
         return zelvane.Zelvane_Percentage(base_unit, args.bankroll, args.goal, args.max_loss,
                                           args.username, True)
 
 
-def settings_words(args):
+def settings_words(args: OddsSettings) -> str:
     return (f"a bankroll of {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
             f"{amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
             f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
             f"corner maximum {amount(corner_maximum(args.straight_max))}")
 
+if TYPE_CHECKING:
+    from ..analysis.exact_odds import SimulatorOdds
 
-def host_estimate_words(estimate, args):
+
+def host_estimate_words(estimate: float, args: OddsSettings) -> str:
     """The host function's figure, as the module gives it, named for what it counts."""
     return (f"The host's estimate (Zelvane_Percentage): the goal of {amount(args.goal)} reached "
             f"in {estimate}% of {count(RUNS, 'run')}, a count over the simulator's fixed "
             f"layout, not the game the strategy plays.")
 
 
-def mean_cell(interval, exact, show):
+def mean_cell(interval: Interval, exact: bool, show: Callable[[float], str]) -> str:
     return "exact" if exact else f"{show(interval.low)} to {show(interval.high)}"
 
 
-def odds(args: OddsSettings, out):
+def odds(args: OddsSettings,
+         out: TextIO) -> "tuple[Any, SimulatorOdds | None, LiveFigures]":
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
     live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
@@ -65,9 +75,9 @@ def odds(args: OddsSettings, out):
         ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
     ]), file=out)
     print("", file=out)
-    live_source = (f"solved without sampling over its {count(live.states, 'state')}"
+    live_source = (f"solved without sampling over its {count(live.states or 0, 'state')}"
                    if live.exact else
-                   f"over {count(live.runs, 'run')} of a model of its money rules (seed "
+                   f"over {count(live.runs or 0, 'run')} of a model of its money rules (seed "
                    f"{args.seed}), as the exact solve was refused: {live.why}")
     for line in (
             f"Live strategy: the corners and splits the live run plays "
@@ -103,5 +113,5 @@ def odds(args: OddsSettings, out):
     return estimate, exact, live
 
 
-def run(settings: OddsSettings, out):
+def run(settings: OddsSettings, out: TextIO) -> None:
     odds(settings, out)

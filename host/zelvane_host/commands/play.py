@@ -1,15 +1,19 @@
 """The `play` command: one whole live run of the strategy on the simulated
 table, then its summary."""
-from ..analysis.forecast import run_forecast
+from typing import TextIO
+
+from ..analysis.forecast import Forecast, run_forecast
 from ..render.live import forecast_words, too_long
 from ..services.live_run import PlayResult, outcome_text
+from ..services.mail import Delivery
 from ..services.live_run import play as play_run
 from ..settings import PlaySettings
 from ..utils.errors import SettingsRefused
 from ..utils.wording import amount, count
 
 
-def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayResult:
+def play(settings: PlaySettings, out: TextIO, progress_bar: bool = True,
+         forecast: Forecast | None = None) -> PlayResult:
     """One live run and its summary; a `forecast` of its length is told up front."""
     summary = play_run(settings, out, progress_bar,
                        None if forecast is None else forecast_words(forecast))
@@ -17,17 +21,17 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
     return summary
 
 
-def mail_line(mail):
+def mail_line(mail: Delivery | None) -> str:
     if mail is None:
         return "not sent"
     return f"sent to {mail.where}" if mail.how == "smtp" else mail.where
 
 
-def shown(value):
+def shown(value: object) -> str:
     return "none" if value is None else amount(value)
 
 
-def print_summary(s, out):
+def print_summary(s: PlayResult, out: TextIO) -> None:
     played = outcome_text(s.outcome, s.spins, s.stop, s.time)
     if s.disagree:
         # The table's balance is the money there is: it comes first.
@@ -46,9 +50,9 @@ def print_summary(s, out):
                      f"{amount(s.difference - s.traced)}")
     for cause, (spins, total) in s.causes.items():
         lines.append(f"  {amount(total):>9} over {count(spins, 'spin')}: {cause}")
-    if s.refused:
+    if s.refused and (first := s.first_refusal):
         lines.append(f"Chips the table refused: {s.refused:,} "
-                     f"(first: {s.first_refusal.action}, {s.first_refusal.reason})")
+                     f"(first: {first.action}, {first.reason})")
     mail = s.mail
     lines += [
         f"Run record:  {s.record} (run {s.run})",
@@ -62,7 +66,7 @@ def print_summary(s, out):
     print("\n".join(lines), file=out, flush=True)
 
 
-def run(settings: PlaySettings, out):
+def run(settings: PlaySettings, out: TextIO) -> PlayResult:
     forecast = run_forecast(settings)
     # A run expected to last very long is played only with --yes.
     if not settings.yes and (why := too_long(forecast)):

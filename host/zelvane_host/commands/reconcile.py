@@ -5,6 +5,8 @@ import itertools
 import tempfile
 from decimal import Decimal
 
+from typing import Any, TextIO
+
 from ..analysis import rules
 from ..services.live_run import play
 from ..settings import PlaySettings, ReconcileSettings
@@ -22,7 +24,7 @@ MONEY = (
 GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 
 
-def play_settings(n, data_dir):
+def play_settings(n: int, data_dir: str) -> PlaySettings:
     """Run n's settings: its seed, and its row of the grid in turn."""
     corners, coverage, money = GRID[n % len(GRID)]
     bankroll, goal, max_loss, unit, straight = (to_number(Decimal(m)) for m in money)
@@ -38,16 +40,18 @@ SHOWN = (("seed", "--seed"), ("starting_corners", "--starting-corners"),
          ("straight_max", "--straight-max"))
 
 
-def shown_settings(n):
-    settings = play_settings(n, None)
+def shown_settings(n: int) -> list[str]:
+    settings = play_settings(n, "")
     return [word for field, option in SHOWN for word in (option, str(getattr(settings, field)))]
 
 
-def sweep(runs, data_dir):
+def sweep(runs: int, data_dir: str) -> list[dict[str, Any]]:
     results = []
     with Progress("runs", runs) as progress:
         for n in range(runs):
             summary = play(play_settings(n, data_dir), io.StringIO(), progress_bar=False)
+            if summary.difference is None:
+                raise RuntimeError(f"run {n} ended without the strategy's record")
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
                             "spins": summary.spins, "difference": summary.difference,
                             "untraced": summary.difference - summary.traced,
@@ -56,8 +60,9 @@ def sweep(runs, data_dir):
     return results
 
 
-def report(results, out):
-    outcomes, causes = {}, {}
+def report(results: list[dict[str, Any]], out: TextIO) -> bool:
+    outcomes: dict[str, int] = {}
+    causes: dict[str, tuple[int, int, Decimal]] = {}
     for r in results:
         outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
         for cause, (spins, differed) in r["causes"].items():
@@ -82,7 +87,7 @@ def report(results, out):
     return not untraced
 
 
-def reconcile(settings: ReconcileSettings, out):
+def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
     """Plays and reports the runs; whether every difference was traced."""
     if settings.data_dir:
         return report(sweep(settings.runs, settings.data_dir), out)

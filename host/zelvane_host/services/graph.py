@@ -8,7 +8,10 @@ drawn thinned: its path through every bucket's extremes, its hit markers
 evenly sampled, its balance axis fitted to the path."""
 import itertools
 import textwrap
+from collections.abc import Callable, Sequence
 from dataclasses import dataclass, field
+from types import ModuleType
+from typing import Any
 
 from ..utils import plotting
 from ..utils.thinning import Thinned
@@ -34,16 +37,20 @@ LINE_REACH = 2.0
 @dataclass
 class PlotNotes:
     title: str                                   # the run's seed and settings
-    outcome: str = None                          # how it ended, once it has
-    lines: list = field(default_factory=list)    # (balance, label, kind of LINE_STYLES)
-    hits: list = field(default_factory=list)     # (spin, balance after it), maybe a sample
-    hit_count: int = None                        # hits in all (None: as many as listed)
-    positions: list = field(default_factory=list)  # (spin, positions covered[, flag])
-    most_positions: int = None                   # the most a spin can cover
-    table: list = field(default_factory=list)    # (spin, table's balance, differs) or empty
+    outcome: str | None = None                   # how it ended, once it has
+    # (balance, label, kind of LINE_STYLES)
+    lines: list[tuple[float, str, str]] = field(default_factory=list)
+    # (spin, balance after it), maybe a sample
+    hits: list[tuple[int, float]] = field(default_factory=list)
+    hit_count: int | None = None                 # hits in all (None: as many as listed)
+    # (spin, positions covered[, flag])
+    positions: list[tuple[Any, ...]] = field(default_factory=list)
+    most_positions: int | None = None            # the most a spin can cover
+    # (spin, table's balance, differs) or empty
+    table: list[tuple[float, float, bool]] = field(default_factory=list)
 
 
-def fitted_range(values, lines):
+def fitted_range(values: Sequence[float], lines: Sequence[float]) -> tuple[float, float]:
     """The balance axis: the path's own range, widened to the lines that lie
     within LINE_REACH spans of it, with a margin."""
     low, high = min(values), max(values)
@@ -55,26 +62,26 @@ def fitted_range(values, lines):
     return low - margin, high + margin
 
 
-def spin_axis(axes):
+def spin_axis(axes: Any) -> None:
     """Whole spins, with thousands separators: 250,000."""
     from matplotlib import ticker
     axes.xaxis.get_major_locator().set_params(integer=True)
     axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, pos: f"{value:,.0f}"))
 
 
-def money_formatter():
+def money_formatter() -> Any:
     """Tick labels as amounts, with thousands separators and never an offset:
     at a balance of 1e9 the axis still reads 1,000,000,000."""
     from matplotlib import ticker
 
     class Money(ticker.Formatter):
-        ticks = ()
+        ticks: tuple[float, ...] = ()
 
-        def set_locs(self, locs):
+        def set_locs(self, locs: list[float]) -> None:
             super().set_locs(locs)
             self.ticks = tuple(locs)
 
-        def __call__(self, value, pos=None):
+        def __call__(self, value: float, pos: int | None = None) -> str:
             # Cents only when some tick needs them.
             whole = all(float(tick).is_integer() for tick in self.ticks)
             return f"{value:,.0f}" if whole else f"{value:,.2f}"
@@ -83,21 +90,25 @@ def money_formatter():
 
 
 class BalanceGraph:
-    def __init__(self, title, strategy, icon, start_balance, plot_path, show_window,
-                 notes=None):
+    def __init__(self, title: str, strategy: str, icon: str, start_balance: float,
+                 plot_path: str, show_window: bool,
+                 notes: Callable[[], PlotNotes | None] | None = None) -> None:
         self.title = title
         self.strategy = strategy
         self.icon = icon
         self.start_balance = start_balance
         self.plot_path = plot_path
         self.show_window = show_window
-        self.notes = notes or (lambda: None)
-        self._spins, self._balances, self._length = [0], [start_balance], 1
-        self.stake = 0
+        self.notes: Callable[[], PlotNotes | None] = notes or (lambda: None)
+        self._spins: Sequence[int] = [0]
+        self._balances: Sequence[float] = [start_balance]
+        self._length = 1
+        self.stake: float = 0
         self.updates = 0
-        self.written = None
+        self.written: str | None = None
 
-    def update(self, strategy, spins, balances, stake):
+    def update(self, strategy: str, spins: Sequence[int], balances: Sequence[float],
+               stake: float) -> None:
         if len(spins) != len(balances):
             raise ValueError("spins and balances must be of equal length")
         # The strategy hands its whole lists at every spin, growing by one
@@ -109,14 +120,14 @@ class BalanceGraph:
         self.updates += 1
 
     @property
-    def spins(self):
+    def spins(self) -> list[int]:
         return list(itertools.islice(self._spins, self._length))
 
     @property
-    def balances(self):
+    def balances(self) -> list[float]:
         return list(itertools.islice(self._balances, self._length))
 
-    def path(self):
+    def path(self) -> list[tuple[float, float, bool]]:
         """The balance path thinned for drawing: [(spin, balance, False), ...]."""
         thinned = Thinned(PATH_BUCKETS)
         for spin, balance in zip(itertools.islice(self._spins, self._length),
@@ -124,7 +135,7 @@ class BalanceGraph:
             thinned.add(spin, float(balance))
         return thinned.points()
 
-    def _figure(self, pyplot):
+    def _figure(self, pyplot: ModuleType) -> Any:
         notes = self.notes()
         with_positions = bool(notes and notes.positions)
         if with_positions:
@@ -145,7 +156,7 @@ class BalanceGraph:
         axes.yaxis.set_major_formatter(money_formatter())
         axes.set_ylabel("balance")
         axes.grid(True, alpha=0.3)
-        if with_positions:
+        if with_positions and notes is not None:
             self._positions(level_axes, notes)
         else:
             axes.set_xlabel("spin")
@@ -153,7 +164,7 @@ class BalanceGraph:
         figure.tight_layout()
         return figure
 
-    def _notes(self, axes, notes, ys):
+    def _notes(self, axes: Any, notes: PlotNotes, ys: list[float]) -> None:
         table = notes.table
         if table:
             # Only where the two books part: elsewhere the line would hide
@@ -186,7 +197,7 @@ class BalanceGraph:
         axes.set_title("\n".join(textwrap.fill(line, TITLE_WIDTH)
                                  for part in parts for line in part.split("\n")), fontsize=9)
 
-    def _positions(self, axes, notes):
+    def _positions(self, axes: Any, notes: PlotNotes) -> None:
         spins = [p[0] for p in notes.positions]
         covered = [p[1] for p in notes.positions]
         axes.step(spins, covered, where="mid", color=LEVEL_COLOR, linewidth=1.0)
@@ -198,7 +209,7 @@ class BalanceGraph:
         axes.set_xlabel("spin")
         spin_axis(axes)
 
-    def run(self):
+    def run(self) -> None:
         window = self.show_window and plotting.has_display()
         pyplot = plotting.pyplot(window)
         figure = self._figure(pyplot)

@@ -5,6 +5,7 @@ back as a PlayResult."""
 import contextlib
 import os
 import random
+from typing import TextIO
 from dataclasses import dataclass
 from decimal import Decimal
 
@@ -34,44 +35,44 @@ RUN_SETTINGS = ("casino", "table", "currency", "bankroll", "goal", "max_loss", "
 class PlayResult:
     """A played run: the strategy's record and books beside the table's."""
     run: str
-    outcome: str                # the strategy's result (Won, Lost, ...), None without a record
-    stop: str                   # the sentence naming the test that ended the run, or None
+    outcome: str | None         # the strategy's result (Won, Lost, ...), None without a record
+    stop: str | None            # the sentence naming the test that ended the run, or None
     spins: int
-    time: str                   # the run's time at the table as the strategy records it
+    time: str | None            # the run's time at the table as the strategy records it
     bankroll: float
-    strategy_balance: float     # the strategy's final balance, None without a record
+    strategy_balance: float | None  # the strategy's final balance, None without a record
     table_balance: Decimal
-    difference: Decimal         # table less strategy, None without a record
+    difference: Decimal | None  # table less strategy, None without a record
     rounds: int
     refused: int                # chips (and repeat or double presses) the table refused
-    first_refusal: Refusal      # or None
-    causes: dict                # cause -> (spins, amount) of the books' differences
+    first_refusal: Refusal | None
+    causes: dict[str, tuple[int, Decimal]]  # cause -> (spins, amount) of the books' differences
     traced: Decimal             # the sum of those differences
     record: str                 # the files written
     balances: str
     transcript: str
-    mail: Delivery
-    plot: str
+    mail: Delivery | None
+    plot: str | None
 
     @property
-    def disagree(self):
+    def disagree(self) -> bool:
         """The two books end on different balances."""
         return bool(self.difference)
 
-    def table_first(self):
+    def table_first(self) -> str:
         """The table's figures, then the strategy's, for a run whose books disagree."""
         return books.table_first(self.bankroll, self.table_balance, self.outcome,
                                  self.strategy_balance, self.refused,
                                  books.main_cause(self.causes))
 
 
-def settings_text(settings):
+def settings_text(settings: PlaySettings) -> str:
     return (f"bankroll {amount(settings.bankroll)}, goal {amount(settings.goal)}, "
             f"max loss {amount(settings.max_loss)}, base unit {amount(settings.base_unit)}, "
             f"{count(settings.starting_corners, 'starting corner')}, coverage {settings.coverage}")
 
 
-def table_settings(settings):
+def table_settings(settings: PlaySettings) -> TableSettings:
     return TableSettings(casino=settings.casino, table=settings.table,
                          currency=settings.currency, seed=settings.seed,
                          balance=to_money(settings.bankroll),
@@ -81,14 +82,15 @@ def table_settings(settings):
                          last_call_seconds=min(3.0, settings.betting_seconds / 5))
 
 
-def smtp_settings(settings):
+def smtp_settings(settings: PlaySettings) -> SmtpSettings:
     security = settings.smtp_security
     port = settings.smtp_port or {"ssl": 465, "starttls": 587}.get(security, 25)
     return SmtpSettings(host=settings.smtp_host or "", port=port, user=settings.smtp_user or "",
                         security=security)
 
 
-def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayResult:
+def play(settings: PlaySettings, out: TextIO, progress_bar: bool = True,
+         forecast: str | None = None) -> PlayResult:
     """One live run; `progress_bar` False keeps a --quiet run from drawing
     its own bar (a caller drawing one for many runs); `forecast`, a line on
     its expected length, is told up front."""
@@ -134,7 +136,8 @@ def play(settings: PlaySettings, out, progress_bar=True, forecast=None) -> PlayR
     return summarise(session, transcript, settings)
 
 
-def stop_sentence(session, transcript, settings, balance):
+def stop_sentence(session: HostSession, transcript: Transcript, settings: PlaySettings,
+                  balance: float | None) -> str | None:
     """The test that ended the run, asked again on its final figures."""
     if balance is None:
         return None
@@ -149,7 +152,7 @@ def stop_sentence(session, transcript, settings, balance):
 ABANDONED = {BrokenPipeError: "its output pipe closed", KeyboardInterrupt: "interrupted"}
 
 
-def abandoned(session, transcript, stop):
+def abandoned(session: HostSession, transcript: Transcript, stop: BaseException) -> str:
     """'the run ... was abandoned after 12 spins (interrupted); its partial
     files: the transcript ...'"""
     why = next(text for kind, text in ABANDONED.items() if isinstance(stop, kind))
@@ -163,7 +166,8 @@ def abandoned(session, transcript, stop):
             f"({why}); its partial files: {'; '.join(files)}")
 
 
-def outcome_text(outcome, spins, stop, time=None):
+def outcome_text(outcome: str | None, spins: int, stop: str | None,
+                 time: str | None = None) -> str:
     """'Lost after 81 spins (0:34:10 at the table); stopped: the next stake ...'"""
     text = f"{outcome} after {count(spins, 'spin')}"
     if time is not None:
@@ -171,7 +175,8 @@ def outcome_text(outcome, spins, stop, time=None):
     return f"{text}; stopped: {stop}" if stop else text
 
 
-def plot_notes(session, transcript, settings):
+def plot_notes(session: HostSession, transcript: Transcript,
+               settings: PlaySettings) -> PlotNotes:
     """What the balance graph shows beside the path: the run's seed,
     settings and outcome, its target balance and loss floor, its hits, the
     positions each spin covered, and the table's balance where it is not
@@ -203,7 +208,8 @@ def plot_notes(session, transcript, settings):
         table=trace.table.points() if trace.differ else [])
 
 
-def summarise(session, transcript, settings):
+def summarise(session: HostSession, transcript: Transcript,
+              settings: PlaySettings) -> PlayResult:
     records = session.records
     record = records.last_record()
     strategy_balance = record.final_balance if record else None
