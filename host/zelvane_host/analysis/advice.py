@@ -4,9 +4,9 @@ from collections.abc import Callable
 from dataclasses import dataclass
 from typing import Protocol
 
+from ..settings import Money
 from ..table.table import TableSettings
 from . import rules
-from ..settings import Money
 from .live_figures import Choice, LiveFigures, corner_maximum
 
 

@@ -13,7 +13,6 @@ from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..utils.wording import amount, count
 from .commands import BY_NAME
 
-
 # dest -> (option, what the user calls it, how its value is written)
 SETTINGS: dict[str, tuple[str, str, Callable[[Any], str]]] = {
     "bankroll": ("--bankroll", "bankroll", amount),

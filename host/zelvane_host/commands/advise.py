@@ -4,16 +4,14 @@ maximum, each with the live strategy's figures, sorted by the player's
 criterion with the best marked; on request a plot of chance against mean
 result."""
 import textwrap
-
 from collections.abc import Callable
+from dataclasses import dataclass
 from typing import TextIO
-
-from ..analysis.intervals import Interval
-from ..analysis.live_figures import LiveFigures
 
 from ..analysis import rules
 from ..analysis.advice import CRITERIA, choices, ranked
-from ..analysis.live_figures import corner_maximum, figures_of
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..settings import AdviseSettings
 from ..table.table import TableSettings
@@ -27,11 +25,28 @@ def cell(f: LiveFigures, interval: Interval, show: Callable[[float], str]) -> st
     return f"{show(interval.value)} ±{show((interval.high - interval.low) / 2)}"
 
 
-def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
+@dataclass(frozen=True)
+class AdviseResult:
+    """Every choice's live figures, each with its method and intervals, in
+    the order of `choices` and ranked best first, and the best, if any
+    choice plays."""
+    settings: AdviseSettings
+    figures: list[LiveFigures]
+    order: list[LiveFigures]
+    best: LiveFigures | None
+
+
+def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
     figures = figures_of(choices(args), args.live_runs, args.seed)
     order = ranked(figures, args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
+    return AdviseResult(args, figures, order, best)
+
+
+def render(result: AdviseResult, out: TextIO) -> None:
+    """The table and its summary; the plot, when the settings ask for one."""
+    args, figures, order, best = result.settings, result.figures, result.order, result.best
     print(textwrap.fill(
         f"Every choice of the live strategy for a bankroll of {amount(args.bankroll)}, goal "
         f"{amount(args.goal)}, max loss {amount(args.max_loss)} and corner maximum "
@@ -54,7 +69,12 @@ def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
         print(textwrap.fill(line, width=WIDTH), file=out)
     if args.plot:
         print(plotting.wrote(plot(args, figures, best, args.plot)), file=out)
-    return order
+
+
+def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
+    result = compute(args)
+    render(result, out)
+    return result.order
 
 
 def summary(args: AdviseSettings, figures: list[LiveFigures], order: list[LiveFigures],

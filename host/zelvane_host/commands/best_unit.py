@@ -5,24 +5,29 @@ chance, and on request a plot of both games."""
 import random
 import tempfile
 import textwrap
-
 from collections.abc import Callable
 from typing import TYPE_CHECKING, TextIO
 
+from ..analysis.estimates import RUNS, allowed, counted, estimate_interval, exact_or_none, recorded
 from ..analysis.intervals import Interval
-from ..analysis.live_figures import LiveFigures
-
-from ..analysis.estimates import (RUNS, allowed, counted, estimate_interval, exact_or_none,
-                                  recorded)
-from ..analysis.live_figures import Choice, corner_maximum, figures_of
+from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..services.session import HostSession
 from ..settings import BestUnitSettings
 from ..table.table import TableSettings
 from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
-from ..utils.wording import (WIDTH, amount, between, chance, count, mean_spins, percent, points,
-                             table)
+from ..utils.wording import (
+    WIDTH,
+    amount,
+    between,
+    chance,
+    count,
+    mean_spins,
+    percent,
+    points,
+    table,
+)
 
 if TYPE_CHECKING:
     from ..analysis.exact_odds import SimulatorOdds

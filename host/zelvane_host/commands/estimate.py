@@ -3,7 +3,6 @@ words, then the strategy module's estimate (a count over the simulator's
 fixed layout), with a progress bar."""
 import random
 import textwrap
-
 from typing import Any, TextIO
 
 from ..analysis.estimates import RUNS, counted, no_run_starts

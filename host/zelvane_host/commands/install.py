@@ -13,7 +13,6 @@ import stat
 import sys
 import tempfile
 from dataclasses import dataclass
-
 from typing import Any, Self, TextIO
 
 from ..analysis import rules

@@ -3,15 +3,13 @@ then the host's estimate labelled for what it counts, and in a details
 section the three models side by side."""
 import random
 import textwrap
-
 from collections.abc import Callable
+from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, TextIO
 
-from ..analysis.intervals import Interval
-from ..analysis.live_figures import LiveFigures
-
 from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
-from ..analysis.live_figures import Choice, corner_maximum, figures_of
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..render.live import plain_words
 from ..settings import OddsSettings
@@ -19,6 +17,10 @@ from ..table.table import seconds_per_spin
 from ..utils import modules
 from ..utils.progress import LONG, Progress
 from ..utils.wording import WIDTH, amount, between, count, mean_spins, percent, table
+
+if TYPE_CHECKING:
+    from ..analysis.exact_odds import SimulatorOdds
+
 
 def host_estimate(zelvane: Any, base_unit: float, args: OddsSettings, progress: Progress) -> Any:
     with counted(zelvane, "Zelvane_Simulator", progress):
@@ -32,9 +34,6 @@ def settings_words(args: OddsSettings) -> str:
             f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
             f"corner maximum {amount(corner_maximum(args.straight_max))}")
 
-if TYPE_CHECKING:
-    from ..analysis.exact_odds import SimulatorOdds
-
 
 def host_estimate_words(estimate: float, args: OddsSettings) -> str:
     """The host function's figure, as the module gives it, named for what it counts."""
@@ -47,15 +46,31 @@ def mean_cell(interval: Interval, exact: bool, show: Callable[[float], str]) -> 
     return "exact" if exact else f"{show(interval.low)} to {show(interval.high)}"
 
 
-def odds(args: OddsSettings,
-         out: TextIO) -> "tuple[Any, SimulatorOdds | None, LiveFigures]":
+@dataclass(frozen=True)
+class OddsResult:
+    """What the command works out, each figure with its method: the live
+    strategy's (exact, or sampled with its intervals), the host's estimate
+    with its interval, and the exact odds of the simulator run it counts."""
+    settings: OddsSettings
+    live: LiveFigures
+    estimate: float                 # the host's estimate: a percentage of RUNS runs
+    estimate_interval: Interval
+    exact: "SimulatorOdds | None"   # None where its chain is beyond the solver
+
+
+def compute(args: OddsSettings) -> OddsResult:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
     live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
-    exact = exact_or_none(args.base_unit, args)
+    return OddsResult(args, live, estimate, estimate_interval(estimate),
+                      exact_or_none(args.base_unit, args))
+
+
+def render(result: OddsResult, out: TextIO) -> None:
+    args, live, estimate, exact = result.settings, result.live, result.estimate, result.exact
     print(textwrap.fill(f"The live strategy from {settings_words(args)}:", width=WIDTH),
           file=out)
     print("\n".join(plain_words(live, seconds_per_spin())), file=out)
@@ -72,7 +87,7 @@ def odds(args: OddsSettings,
         ("Simulator run, exact", *((percent(exact.goal), "exact", mean_spins(exact.spins),
                                     amount(exact.final_balance - args.bankroll)) if exact
                                    else ("too many states to solve", "", "", ""))),
-        ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
+        ("Host's estimate", f"{estimate:.2f} %", between(result.estimate_interval), "", ""),
     ]), file=out)
     print("", file=out)
     live_source = (f"solved without sampling over its {count(live.states or 0, 'state')}"
@@ -110,7 +125,12 @@ def odds(args: OddsSettings,
         print(f"  {label:<26}{show(mean.value):>9}{spread}", file=out)
     print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
           f"(the mean final profit over the mean spins)", file=out)
-    return estimate, exact, live
+
+
+def odds(args: OddsSettings, out: TextIO) -> OddsResult:
+    result = compute(args)
+    render(result, out)
+    return result
 
 
 def run(settings: OddsSettings, out: TextIO) -> None:

@@ -5,8 +5,8 @@ from typing import TextIO
 from ..analysis.forecast import Forecast, run_forecast
 from ..render.live import forecast_words, too_long
 from ..services.live_run import PlayResult, outcome_text
-from ..services.mail import Delivery
 from ..services.live_run import play as play_run
+from ..services.mail import Delivery
 from ..settings import PlaySettings
 from ..utils.errors import SettingsRefused
 from ..utils.wording import amount, count

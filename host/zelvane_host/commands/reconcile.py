@@ -4,7 +4,6 @@ import io
 import itertools
 import tempfile
 from decimal import Decimal
-
 from typing import Any, TextIO
 
 from ..analysis import rules

@@ -5,9 +5,9 @@ back as a PlayResult."""
 import contextlib
 import os
 import random
-from typing import TextIO
 from dataclasses import dataclass
 from decimal import Decimal
+from typing import TextIO
 
 from ..analysis import books, rules
 from ..analysis.levels import most_positions
