@@ -30,15 +30,20 @@ def money(text: str) -> int | float:
     return to_number(value)
 
 
-def whole(low: int, high: int | None = None) -> Callable[[str], int]:
+def whole(low: int, high: int | None = None, *, counts: bool = False) -> Callable[[str], int]:
+    """A whole number from `low` to `high`; `counts`: a count, whose numbers
+    are told with thousands separators."""
+    shown = "{:,}".format if counts else str
+
     def parse(text: str) -> int:
         try:
             value = int(text)
         except ValueError:
             raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
         if value < low or (high is not None and value > high):
-            bound = f"from {low} to {high}" if high is not None else f"at least {low}"
-            raise argparse.ArgumentTypeError(f"{value} must be {bound}")
+            bound = (f"from {shown(low)} to {shown(high)}" if high is not None
+                     else f"at least {shown(low)}")
+            raise argparse.ArgumentTypeError(f"{shown(value)} must be {bound}")
         return value
     return parse
 

@@ -66,17 +66,52 @@ class CommandParser(Parser):
         return super().parse_known_args(args, namespace)
 
 
+class HelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """A paragraph of one line (a description) wrapped to the help's width,
+    as argparse wraps the options' help; text laid out in lines (the exit
+    statuses) kept as it is."""
+
+    def _fill_text(self, text: str, width: int, indent: str) -> str:
+        if "\n" in text:
+            return super()._fill_text(text, width, indent)
+        return argparse.HelpFormatter._fill_text(self, text, width, indent)
+
+
+class Version(argparse.Action):
+    """--version: the host package's version, looked up only when asked."""
+
+    def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: Any) -> None:
+        super().__init__(option_strings, dest, nargs=0, **kwargs)
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace,
+                 values: object, option_string: str | None = None) -> None:
+        print(f"{PROG} {version()}")
+        parser.exit()
+
+
+def version() -> str:
+    """The installed package's version, or from a source tree its project file's."""
+    from importlib import metadata
+    try:
+        return metadata.version("zelvane-host")
+    except metadata.PackageNotFoundError:
+        import tomllib
+        with open(os.path.join(modules.HOST_DIR, "pyproject.toml"), "rb") as f:
+            return str(tomllib.load(f)["project"]["version"])
+
+
 def build_parser() -> Parser:
     """The top-level parser; `parser.commands` maps each name to its own parser."""
     parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
                                            "European single-zero table.",
-                    epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter)
+                    epilog=epilog(), formatter_class=HelpFormatter)
+    parser.add_argument("--version", action=Version, help="show the version and exit")
     sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
                                 parser_class=CommandParser)
     for command in COMMANDS:
         parser.commands[command.name] = sub.add_parser(
-            command.name, command=command, help=command.help, epilog=epilog(),
-            formatter_class=argparse.RawDescriptionHelpFormatter)
+            command.name, command=command, help=command.help, epilog=epilog(command.name),
+            formatter_class=HelpFormatter)
     return parser
 
 
@@ -113,7 +148,9 @@ def _main(argv: Sequence[str] | None, out: TextIO) -> int:
     parser = build_parser()
     name = argv_command(argv)
     try:
-        args = parser.parse_args(argv)
+        args, unknown = parser.parse_known_args(argv)
+        if unknown:
+            parser.commands[args.command].error(f"unrecognized arguments: {' '.join(unknown)}")
         check(parser, args)
         command = BY_NAME[args.command]
         try:

@@ -66,7 +66,8 @@ def options() -> dict[str, Option]:
                                "four times as much (default {default})", dict(type=t.money),
                                live=True),
         "live_runs": Option(("--live-runs",), "runs of the live strategy's model where its exact "
-                            "solve is refused (default {default})", dict(type=t.whole(1, 10**9)),
+                            "solve is refused (default {default})",
+                            dict(type=t.whole(1, 10**9, counts=True)),
                             show=lambda runs: f"{runs:,}"),
         "betting_seconds": Option(("--betting-seconds",), "length of the betting window "
                                   "(default {default})", dict(type=t.seconds(5)),
@@ -112,7 +113,7 @@ def options() -> dict[str, Option]:
         "advise_plot": Option(("--plot",), "also write a PNG of the chance of the goal against the "
                               "mean result a run, one point per choice", dict(metavar="FILE")),
         "runs": Option(("--runs",), "number of runs (default {default})",
-                       dict(type=t.whole(1, 100000))),
+                       dict(type=t.whole(1, 100000, counts=True))),
         "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "
                                      "scratch folder)"),
         "dir": Option(("dir",), "folder with index.html and scripts.js", dict(metavar="DIR")),

@@ -57,7 +57,7 @@ def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
     print("The host's search (Zelvane_Optimal_Base_Unit), a count over the simulator's fixed\n"
           "layout, not the game the strategy plays:", file=out)
     units = ", ".join(amount(u) for u in candidates)
-    print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_}% of runs",
+    print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_} % of runs",
           file=out)
     if not estimated:
         print("  no base unit was estimated: each is more than the goal, the bankroll "

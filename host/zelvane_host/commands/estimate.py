@@ -29,7 +29,7 @@ def estimate(args: EstimateSettings, out: TextIO) -> Any:
     print("", file=out)
     print(textwrap.fill(
         f"Host's estimate (Zelvane_Percentage), a count over the simulator's fixed layout, not "
-        f"the game the strategy plays: goal of {amount(args.goal)} reached in {percent}% of "
+        f"the game the strategy plays: goal of {amount(args.goal)} reached in {percent} % of "
         f"{count(RUNS, 'simulated run')} (base unit {amount(args.base_unit)}, bankroll "
         f"{amount(args.bankroll)}, max loss {amount(args.max_loss)})", width=WIDTH,
         subsequent_indent="  "), file=out)

@@ -38,7 +38,7 @@ def settings_words(args: OddsSettings) -> str:
 def host_estimate_words(estimate: float, args: OddsSettings) -> str:
     """The host function's figure, as the module gives it, named for what it counts."""
     return (f"The host's estimate (Zelvane_Percentage): the goal of {amount(args.goal)} reached "
-            f"in {estimate}% of {count(RUNS, 'run')}, a count over the simulator's fixed "
+            f"in {estimate} % of {count(RUNS, 'run')}, a count over the simulator's fixed "
             f"layout, not the game the strategy plays.")
 
 

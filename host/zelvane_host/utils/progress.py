@@ -25,6 +25,16 @@ def duration(seconds: float) -> str:
     return f"{hours} hours {minutes} minutes" if minutes else f"{hours} hours"
 
 
+# Units for a short time, the largest that leaves the figure at least 1.
+SHORT_UNITS = ((1.0, "s"), (1e-3, "ms"), (1e-6, "µs"), (1e-9, "ns"))
+
+
+def short_time(seconds: float) -> str:
+    """A step's time: 2.2 s, 31.4 ms, 671 ns."""
+    scale, unit = next(((s, u) for s, u in SHORT_UNITS if seconds >= s), SHORT_UNITS[-1])
+    return f"{seconds / scale:.3g} {unit}"
+
+
 def clock_time(seconds: float) -> str:
     """Time left on the bar: 0:42, 36:05, 1:02:03."""
     seconds = max(0, round(seconds))
@@ -82,7 +92,7 @@ class Progress:
         if expected > self.announce_over:
             each = elapsed / self.done
             line = (f"This will likely take about {duration(expected)} "
-                    f"({self.total:,} {self.label} at {each:.3g} s each, "
+                    f"({self.total:,} {self.label} at {short_time(each)} each, "
                     f"timed on the first {self.done:,})")
             self.stream.write(("\r\x1b[K" if self.live else "") + line + "\n")
             self.stream.flush()
