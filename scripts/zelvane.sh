@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The command line of the host stand-in (play, estimate, best-unit, odds,
-# advise, reconcile, install DIR), after making sure the modules are built,
-# and the packages of requirements-host.txt installed from PyPI. Paths
+# The command line of the host stand-in (its commands: zelvane.sh --help),
+# after making sure the modules are built, and the packages of
+# requirements-host.txt installed from PyPI. Paths
 # the user gives are taken from the folder the command is run in; the
 # records go to zelvane-data/ in the repository unless told otherwise.
 set -euo pipefail

@@ -125,6 +125,7 @@ def test_odds_commands_show_it_labelled_beside_the_strategy(tmp_path, command):
 
 
 def test_reference_says_when_it_is_beyond_the_budget():
-    from zelvane_host.analysis.bold_play import reference_words
-    words = " ".join(reference_words(10**9, 10**9, 10**9, 0.1).split())
+    from zelvane_host.analysis.bold_play import reference
+    from zelvane_host.render.reference import reference_words
+    words = " ".join(reference_words(reference(10**9, 10**9, 10**9, 0.1)).split())
     assert "not worked out here, as bold play's chain has more than" in words

@@ -41,7 +41,7 @@ def test_the_live_strategy_comes_first_in_plain_words(command, tmp_path):
     host = out.index("Zelvane_Percentage")
     assert out.index(DEFAULT_WORDS) < host
     # The host function's figure as the module gives it, named for what it counts.
-    assert "41.2% of 1,000" in out[host:] and "simulator's fixed layout" in out[host:]
+    assert "41.2 % of 1,000" in out[host:] and "simulator's fixed layout" in out[host:]
     assert "not the game the strategy plays" in out[host:]
     if command == "odds":
         # Jargon below the plain words, in its own section.

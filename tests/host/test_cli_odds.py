@@ -45,7 +45,7 @@ def test_best_unit_table_marks_the_exact_pick_and_keeps_the_answer(tmp_path):
     out = done.stdout[done.stdout.index("Zelvane_Optimal_Base_Unit"):]
     # The search's own answer, as it is: seed 7 lands on 2.00.
     assert "Best base unit of 0.10, 0.20, 0.50, 1.00, 2.00, 5.00: 2.00, reaching the goal in " \
-           "57.7% of runs" in out
+           "57.7 % of runs" in out
     for unit in (0.1, 0.2, 0.5, 1, 2, 5):
         cells = row(out, f"{unit:.2f}")
         assert cells[2] == f"{100 * simulator_odds(unit, 300, 60, 150).goal:.2f} %"

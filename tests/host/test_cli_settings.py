@@ -31,6 +31,8 @@ BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", HOST.parent / "build"))
     (["play", "--spin-seconds", "x"], "--spin-seconds: 'x' is not a number of seconds"),
     (["best-unit", "--goal", "0"], "--goal: '0' must be above 0"),
     (["advise", "--by", "luck"], "--by: invalid choice: 'luck'"),
+    (["odds", "--live-runs", "0"], "--live-runs: 0 must be from 1 to 1,000,000,000"),
+    (["reconcile", "--runs", "200000"], "--runs: 200,000 must be from 1 to 100,000"),
     (["install"], "the following arguments are required: DIR"),
     (["install", "/nonexistent/pages"], "/nonexistent/pages is not a folder"),
     (["fly"], "invalid choice: 'fly'"),
@@ -143,6 +145,56 @@ def test_the_first_spins_chips_are_laid_by_the_tables_rules(corners, unit, bankr
             *map(Decimal, money), reason)
 
 
+@pytest.mark.parametrize("argv", [["play", "--sed", "3"], ["odds", "--live-runs", "9", "-x"],
+                                  ["install", "pages", "extra"]])
+def test_an_unknown_option_is_told_in_its_commands_usage(argv, capsys):
+    with pytest.raises(SystemExit) as exit_:
+        main(argv)
+    command, unknown = argv[0], [a for a in argv[1:] if a in ("--sed", "3", "-x", "extra")]
+    assert exit_.value.code == 2
+    assert capsys.readouterr().err.splitlines() == [
+        f"usage: zelvane {command} [options]" + (" DIR" if command == "install" else ""),
+        f"zelvane {command}: error: unrecognized arguments: {' '.join(unknown)}",
+        f"see zelvane {command} --help"]
+
+
+def help_of(argv, capsys, monkeypatch):
+    monkeypatch.setenv("COLUMNS", "80")
+    with pytest.raises(SystemExit) as exit_:
+        main([*argv, "--help"])
+    assert exit_.value.code == 0
+    return capsys.readouterr().out
+
+
+@pytest.mark.parametrize("argv, books_status", [([], True), (["play"], True),
+                                                (["advise"], False), (["install"], False)])
+def test_the_help_fits_its_width_and_lists_the_statuses_it_can_end_with(argv, books_status,
+                                                                        capsys, monkeypatch):
+    text = help_of(argv, capsys, monkeypatch)
+    assert max(map(len, text.splitlines())) <= 79
+    statuses = text[text.index("exit status:"):]
+    assert ("    3  play: the run ended" in statuses) == books_status
+    assert "  130  interrupted" in statuses
+
+
+def test_a_description_is_wrapped_whole(capsys, monkeypatch):
+    text = help_of(["advise"], capsys, monkeypatch)
+    paragraph = text.split("\n\n")[1]
+    assert len(paragraph.splitlines()) > 1
+    assert " ".join(paragraph.split()).startswith("For the money settings and the table maximum, "
+                                                  "every choice the player has (starting corners "
+                                                  "1 to 3, coverage 26, 28 or 30,")
+
+
+def test_version_is_the_packages(capsys):
+    import tomllib
+    version = tomllib.loads((HOST / "pyproject.toml").read_text())["project"]["version"]
+    with pytest.raises(SystemExit) as exit_:
+        main(["--version"])
+    assert exit_.value.code == 0
+    assert capsys.readouterr().out == f"zelvane {version}\n"
+
+
 def test_install_needs_both_page_files(tmp_path, capsys):
     (tmp_path / "index.html").write_text("<html></html>\n")
     with pytest.raises(SystemExit) as exit_:
@@ -158,6 +210,24 @@ def test_every_command_has_help(command, capsys):
         main([command, "--help"])
     assert exit_.value.code == 0
     assert f"usage: zelvane {command}" in capsys.readouterr().out
+
+
+def test_the_help_needs_no_built_module(tmp_path):
+    """The top-level help lists every command without loading one; a
+    command's own help, which names the rules, says what is missing."""
+    env = dict(os.environ, ZELVANE_BUILD_DIR=str(tmp_path), PYTHONPATH=str(HOST))
+    env.pop("ZELVANE_DEBUG", None)
+
+    def zelvane(*argv):
+        return subprocess.run([sys.executable, "-m", "zelvane_host", *argv], env=env,
+                              cwd=tmp_path, capture_output=True, text=True, timeout=60)
+
+    top = zelvane("--help")
+    assert (top.returncode, top.stderr) == (0, "")
+    assert all(f"    {name} " in top.stdout for name in ("play", "odds", "advise", "install"))
+    own = zelvane("odds", "--help")
+    assert own.returncode == 1 and own.stdout == ""
+    assert own.stderr.startswith(f"zelvane: cannot load zelvane_odds from {tmp_path}")
 
 
 # (arguments, build folder, the message's start, the error under it) of

@@ -8,7 +8,8 @@ import pytest
 
 PACKAGE = Path(__file__).resolve().parents[2] / "host" / "zelvane_host"
 # Top first. `__main__` runs the command line; nothing else may import it.
-LAYERS = ("__main__", "cli", "commands", "services", "analysis", "utils", "table")
+LAYERS = ("__main__", "cli", "commands", "render", "services", "analysis", "utils", "settings",
+          "table")
 TOP = {"__init__": "__main__", "__main__": "__main__"}
 
 

@@ -210,7 +210,7 @@ def test_an_estimate_whose_runs_cannot_start_says_why(tmp_path):
                    cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert " ".join(done.stdout.split()).endswith(
-        "goal of 50.00 reached in 0.0% of 1,000 simulated runs (base unit 10.00, bankroll "
+        "goal of 50.00 reached in 0.0 % of 1,000 simulated runs (base unit 10.00, bankroll "
         "500.00, max loss 150.00) no simulated run can play a spin: the stake at rest 200.00 "
         "(20 × base unit 10.00) is more than the max loss 150.00")
 

@@ -1,15 +1,12 @@
 """The commands' tables: columns under their headings, each heading's rule
 no longer than it."""
-import io
-
-from zelvane_host.commands.odds import table
+from zelvane_host.utils.wording import table
 
 
 def test_each_heading_is_underlined_by_its_own_length():
-    out = io.StringIO()
-    table([("", "Goal %", "Method"), ("best", "52.57 ± 0.31", "sampled"),
-           ("", "1.00", "exact")], out)
-    heading, rule, *rows = out.getvalue().splitlines()
+    text = table([("", "Goal %", "Method"), ("best", "52.57 ± 0.31", "sampled"),
+                  ("", "1.00", "exact")])
+    heading, rule, *rows = text.splitlines()
     assert rule == "      ------        ------"
     for name in ("Goal %", "Method"):
         at = heading.index(name)

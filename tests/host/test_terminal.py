@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 from support.host.cli_runs import cli_command, cli_env, has_entry_point
-from zelvane_host.utils.progress import BalanceBar, Progress, clock_time, duration
+from zelvane_host.utils.progress import BalanceBar, Progress, clock_time, duration, short_time
 from zelvane_host.utils.wording import amount, count
 
 live_run = pytest.mark.skipif(not has_entry_point("Zelvane_Strategy"),
@@ -65,6 +65,23 @@ def test_a_long_job_says_how_long_it_will_take(tty):
         assert "ETA 36:36" in at_two  # 998 steps to go at 2.2 s
     else:
         assert text == notice  # no bar in a pipe or a file
+
+
+@pytest.mark.parametrize("seconds, shown", [(2.2, "2.2 s"), (1.0, "1 s"), (0.0314, "31.4 ms"),
+                                            (6.71e-07, "671 ns"), (4.5e-6, "4.5 µs"),
+                                            (0.0, "0 ns")])
+def test_a_steps_time_is_told_in_a_unit_that_reads(seconds, shown):
+    assert short_time(seconds) == shown
+
+
+def test_a_long_job_of_short_steps_tells_their_time_in_its_unit():
+    clock, terminal = Clock(), Terminal(tty=False)
+    with Progress("runs", 10**9, stream=terminal, announce_over=60, clock=clock) as bar:
+        for _ in range(2):  # a million steps of 671 ns at a time
+            clock.now += 0.671
+            bar.advance(10**6)
+    assert terminal.text == ("This will likely take about 11 minutes (1,000,000,000 runs at "
+                             "671 ns each, timed on the first 2,000,000)\n")
 
 
 @pytest.mark.parametrize("total, each", [(1000, 0.0005), (30, 1.9)])

@@ -11,12 +11,10 @@ play doubles the distance from the floor, modulo the whole span), and where
 the limit binds the middle is a plain walk of limit-sized steps. The chain
 is solved by one sparse LU for the chance of the goal and the mean spins.
 """
-import textwrap
 from collections import deque
 from dataclasses import dataclass
 
 from ..table.layout import MAX_BET_KINDS, MAX_BET_MULTIPLES, POCKETS
-from ..utils.wording import amount
 
 RED = 18
 P_WIN = RED / POCKETS
@@ -38,19 +36,19 @@ class BoldPlay:
     states: int            # states of the solved chain
 
 
-def cents(value):
+def cents(value: float) -> int:
     return round(round(value, 2) * 100)
 
 
-def even_maximum(straight_max):
+def even_maximum(straight_max: float) -> float:
     """The table's maximum on an even-money bet, from its straight-up maximum."""
     return straight_max * EVEN_MULTIPLE
 
 
-def reachable(start, span, limit, budget=STATE_BUDGET):
+def reachable(start: int, span: int, limit: int, budget: int = STATE_BUDGET) -> dict[int, int]:
     """Every distance above the floor that bold play reaches from `start`,
     in cents, with its stake; the ends (0 and `span`) left out."""
-    stakes = {}
+    stakes: dict[int, int] = {}
     todo = deque([start])
     while todo:
         a = todo.popleft()
@@ -65,28 +63,31 @@ def reachable(start, span, limit, budget=STATE_BUDGET):
     return stakes
 
 
-def bold_play(bankroll, goal, max_loss, even_max, p=P_WIN, budget=STATE_BUDGET):
+def bold_play(bankroll: float, goal: float, max_loss: float, even_max: float, p: float = P_WIN,
+              budget: int = STATE_BUDGET) -> BoldPlay:
     """Bold play's exact figures for these money settings, the table taking
     at most `even_max` on one even-money bet."""
     # Here, not at the top: scipy takes a while to load.
     import numpy as np
-    import scipy.sparse as sparse
-    import scipy.sparse.linalg as linalg
+    from scipy import sparse
+    from scipy.sparse import linalg
 
     span, start, limit = cents(goal) + cents(max_loss), cents(max_loss), cents(even_max)
     if limit <= 0 or span <= 0 or start <= 0:
         raise ValueError("bold play needs a goal, a max loss and a table maximum above 0")
     stakes = reachable(start, span, limit, budget)
     index = {a: i for i, a in enumerate(sorted(stakes))}
-    rows, cols, values = [], [], []
+    # The system's entries: (row, column, value).
+    entries: list[tuple[int, int, float]] = []
     reach = np.zeros(len(index))
     for a, i in index.items():
-        rows.append(i), cols.append(i), values.append(1.0)
+        entries.append((i, i, 1.0))
         for after, chance in ((a + stakes[a], p), (a - stakes[a], 1 - p)):
             if after >= span:
                 reach[i] += chance
             elif after > 0:
-                rows.append(i), cols.append(index[after]), values.append(-chance)
+                entries.append((i, index[after], -chance))
+    rows, cols, values = zip(*entries)
     system = sparse.csc_matrix((values, (rows, cols)), shape=(len(index),) * 2)
     solved = linalg.splu(system).solve(np.column_stack([reach, np.ones(len(index))]))
     chance, spins = solved[index[start]]
@@ -95,22 +96,26 @@ def bold_play(bankroll, goal, max_loss, even_max, p=P_WIN, budget=STATE_BUDGET):
                     mean_spins=float(spins), first_stake=stakes[start] / 100, states=len(index))
 
 
-def reference_words(bankroll, goal, max_loss, straight_max, width=88):
-    """The reference line the odds commands show beside the strategy's
-    figures: bold play's exact chance of the goal, mean result and spins."""
+@dataclass(frozen=True)
+class Reference:
+    """Bold play beside a command's money settings: its figures, or why
+    they are not worked out."""
+    goal: float
+    target: float          # the target balance and the loss floor, as the run rounds them
+    floor: float
+    even_max: float
+    figures: BoldPlay | None
+    why_not: str | None
+
+
+def reference(bankroll: float, goal: float, max_loss: float,
+              straight_max: float) -> Reference:
+    """Bold play's reference for these settings, a table whose straight-up
+    maximum is `straight_max`."""
     even_max = even_maximum(straight_max)
     floor, target = round(bankroll - max_loss, 2), round(bankroll + goal, 2)
-    head = (f"Reference for comparison, not the strategy: bold play on red (each spin stakes "
-            f"what reaches the target balance {amount(target)}, or all that is left above the "
-            f"loss floor {amount(floor)} if that is less, at most the table's "
-            f"{amount(even_max)} on an even-money bet)")
     try:
-        bold = bold_play(bankroll, goal, max_loss, even_max)
+        figures, why_not = bold_play(bankroll, goal, max_loss, even_max), None
     except BeyondBudget as beyond:
-        line = f"{head}: not worked out here, as {beyond}."
-    else:
-        verb = "loses" if bold.mean_result < 0 else "wins"
-        line = (f"{head}: exact, {100 * bold.goal:.2f} % to win {amount(goal)}; it {verb} "
-                f"{amount(abs(bold.mean_result))} a run on average, over "
-                f"{bold.mean_spins:,.1f} spins.")
-    return textwrap.fill(line, width=width, subsequent_indent="  ")
+        figures, why_not = None, str(beyond)
+    return Reference(goal, target, floor, even_max, figures, why_not)

@@ -7,8 +7,11 @@ the stake the strategy deducted (the stake it announced after the spin
 before) and the payout it booked (its balance change plus that stake) are
 set against the chips laid and the chips paid.
 """
+from collections.abc import Iterable
 from dataclasses import dataclass
 from decimal import Decimal
+
+from ..table.ledger import Position, Refusal, Round
 
 from . import rules
 from ..table.money import to_money
@@ -19,11 +22,11 @@ ZERO = Decimal("0.00")
 @dataclass
 class Spin:
     """One settled spin as seen from both sides."""
-    rounds: list          # table rounds settled since the spin before
+    rounds: list[Round]   # table rounds settled since the spin before
     balance: Decimal      # the strategy's balance after the spin
     stake: Decimal        # the stake the strategy deducted for this spin
     level: int            # the level the spin was bet at
-    refusals: list        # chips the table refused during the spin
+    refusals: list[Refusal]  # chips the table refused during the spin
 
 
 @dataclass
@@ -33,19 +36,20 @@ class Difference:
     cause: str
 
 
-def in_units(level):
+def in_units(level: int) -> bool:
     """Whether a level's stake is cut into units (corners and splits) rather
     than shares."""
     return rules.level(level).layout == "units"
 
 
-def stake_units(level, coverage):
+def stake_units(level: int, coverage: int) -> int:
     """Stake units on the layout at a units level: the level's units at the
     coverage (corner units per corner, one per split)."""
     return rules.level(level).units[rules.coverage_column(coverage)]
 
 
-def booked_payout(staked, number, layout, level, coverage):
+def booked_payout(staked: Decimal, number: int, layout: Iterable[Position], level: int,
+                  coverage: int) -> tuple[Decimal, int]:
     """What the strategy books for a hit at a units level, computed as it
     does: the share is the stake over the level's units at the widest
     coverage (13, 14 or 15 by level), whatever lies on the table; corners are
@@ -61,7 +65,7 @@ def booked_payout(staked, number, layout, level, coverage):
     return ZERO, divisor
 
 
-def explain(spin, n, previous_balance, coverage):
+def explain(spin: Spin, n: int, previous_balance: Decimal, coverage: int) -> list[Difference]:
     staked = sum((r.staked for r in spin.rounds), ZERO)
     returned = sum((r.returned for r in spin.rounds), ZERO)
     booked = spin.balance - previous_balance + spin.stake
@@ -89,19 +93,13 @@ def explain(spin, n, previous_balance, coverage):
     return found
 
 
-def reconcile(spins, initial_balance, coverage):
+def reconcile(spins: Iterable[Spin], initial_balance: object,
+              coverage: int) -> list[Difference]:
     """Every difference between the two books, spin by spin."""
     previous = to_money(initial_balance)
-    differences = []
+    differences: list[Difference] = []
     for n, spin in enumerate(spins, start=1):
         differences += explain(spin, n, previous, coverage)
         previous = spin.balance
     return differences
 
-
-def by_cause(differences):
-    totals = {}
-    for d in differences:
-        count, amount = totals.get(d.cause, (0, ZERO))
-        totals[d.cause] = (count + 1, amount + d.amount)
-    return totals

@@ -5,10 +5,12 @@ and the same for the mean result. Runs of many settings add up: each
 setting's runs are a binomial count of each ending, and the counts of
 independent settings sum with their means and variances."""
 import math
+from collections.abc import Iterable
 from dataclasses import dataclass
 
 from . import live_odds
 from .intervals import Z95
+from .live_figures import Choice
 
 # The strategy's outcome label -> the exact figures' chance of it.
 ENDINGS = (("Won", "goal"), ("Lost", "loss_floor"), ("Table Limit", "table_limit"),
@@ -24,36 +26,37 @@ class Held:
     sd: float               # the standard deviation of the observed figure
 
     @property
-    def z(self):
+    def z(self) -> float:
         if self.sd == 0:
             return 0.0 if self.observed == self.expected else math.inf
         return (self.observed - self.expected) / self.sd
 
     @property
-    def low(self):
+    def low(self) -> float:
         return self.expected - Z95 * self.sd
 
     @property
-    def high(self):
+    def high(self) -> float:
         return self.expected + Z95 * self.sd
 
 
 @dataclass(frozen=True)
 class SweepCheck:
     runs: int                   # runs held against the exact odds
-    endings: tuple              # Held counts, in the order of ENDINGS
-    result: Held                # the mean result a run
+    endings: tuple[Held, ...]   # Held counts, in the order of ENDINGS
+    result: Held | None         # the mean result a run; None without a run held
     not_exact: int              # runs whose settings the solver refused, left out
 
 
-def held_against_exact(played):
+def held_against_exact(played: Iterable[tuple[Choice, str, float]]) -> SweepCheck:
     """`played`: (live_figures.Choice, outcome label, result) of each run."""
-    by_choice = {}
+    by_choice: dict[Choice, list[tuple[str, float]]] = {}
     for choice, outcome, result in played:
         by_choice.setdefault(choice, []).append((outcome, result))
     choices = list(by_choice)
     answers = live_odds.exact_live_odds_many([c.model_args() for c in choices])
-    counts = {label: [0, 0.0, 0.0] for label, _ in ENDINGS}  # observed, mean, variance
+    # observed, mean, variance
+    counts: dict[str, list[float]] = {label: [0, 0.0, 0.0] for label, _ in ENDINGS}
     total, mean, variance, runs, not_exact = 0.0, 0.0, 0.0, 0, 0
     for choice, exact in zip(choices, answers):
         runs_of = by_choice[choice]
@@ -71,39 +74,9 @@ def held_against_exact(played):
         total += sum(result for _, result in runs_of)
         mean += n * exact.profit_mean
         variance += n * exact.profit_sd ** 2
-    endings = tuple(Held(label, *counts[label][:2], math.sqrt(counts[label][2]))
+    endings = tuple(Held(label, counts[label][0], counts[label][1], math.sqrt(counts[label][2]))
                     for label, _ in ENDINGS)
-    result = (Held("mean result", total / runs, mean / runs, math.sqrt(variance) / runs)
-              if runs else None)
-    return SweepCheck(runs, endings, result, not_exact)
+    mean_result = (Held("mean result", total / runs, mean / runs, math.sqrt(variance) / runs)
+                   if runs else None)
+    return SweepCheck(runs, endings, mean_result, not_exact)
 
-
-def held_lines(check):
-    """The sweep's endings beside the exact odds, as the command prints them."""
-    if not check.runs:
-        return [f"No run's settings are within the exact solver's budget: "
-                f"{check.not_exact:,} runs not held against exact odds."]
-    lines = [f"Held against the exact odds of the same settings ({check.runs:,} runs; each "
-             f"count beside the exact expectation, its 95 % interval and z-score):"]
-    for held in check.endings:
-        if held.sd == 0:
-            spread = "exact: it never ends otherwise" if held.expected else "never expected"
-            lines.append(f"  {held.what:<12}{held.observed:>8,.0f}   expected "
-                         f"{held.expected:>10,.1f}   ({spread})")
-            continue
-        lines.append(f"  {held.what:<12}{held.observed:>8,.0f}   expected {held.expected:>10,.1f}"
-                     f"   ({held.low:,.1f} to {held.high:,.1f})   z {held.z:+.2f}")
-    r = check.result
-    lines.append(f"  {'mean result':<12}{r.observed:>8,.2f}   expected {r.expected:>10,.2f}"
-                 f"   ({r.low:,.2f} to {r.high:,.2f})   z {r.z:+.2f}   a run")
-    outside = [h for h in (*check.endings, r) if h.sd and abs(h.z) > Z95]
-    if outside:
-        lines.append("Outside its 95 % interval: " + ", ".join(
-            f"{h.what} (z {h.z:+.2f})" for h in outside) + "; one in twenty such figures is, "
-            "by chance alone.")
-    else:
-        lines.append("Every figure lies within its 95 % interval of the exact odds.")
-    if check.not_exact:
-        lines.append(f"{check.not_exact:,} runs left out: their settings are beyond the exact "
-                     f"solver's budget.")
-    return lines

@@ -27,11 +27,11 @@ system.
 import functools
 import math
 from dataclasses import dataclass
+from typing import Any
 
 import numpy as np
 import scipy.linalg
-import scipy.sparse as sparse
-import scipy.sparse.linalg as linalg
+from scipy import sparse
 from scipy.sparse.csgraph import breadth_first_order
 from threadpoolctl import ThreadpoolController
 
@@ -47,7 +47,7 @@ P_MISS = (POCKETS - sum(g.last - g.first + 1 for g in rules.GROUPS)) / POCKETS
 HIT_CHANCES = np.array([chance for chance, _ in HITS])
 
 
-def _street():
+def _street() -> int:
     """The hit whose payout of an odd stake is a half cent. The chain counts
     in cents on that ground: every return a whole number of tenths, one of
     them five tenths off whole halves (odd stakes land on a half cent), the
@@ -89,26 +89,26 @@ class ChainTooLarge(ValueError):
     """The settings' chain is beyond what is solved here."""
 
 
-def resting_stake_error(base_unit):
+def resting_stake_error(base_unit: float) -> ValueError:
     """The simulator's own refusal of a stake at rest that would never end a run."""
     return ValueError(f"Zelvane_Simulator(): the stake at rest, round({rules.REST_UNITS} * "
                       "base_unit, 2), must be "
                       f"positive for the run to end (base_unit={base_unit!r})")
 
 
-def _plain(name, value):
+def _plain(name: str, value: Any) -> None:
     if type(value) not in (int, float):
         raise TypeError(f"{name} must be a plain int or float, not {type(value).__name__}")
     if not math.isfinite(value) or abs(value) > MONEY_BOUND:
         raise ValueError(f"{name} must be finite and at most 2**30 in size, not {value!r}")
 
 
-def _cents(rounded):
+def _cents(rounded: float) -> int:
     """The cent count of an amount that round(x, 2) made."""
     return round(rounded * 100)
 
 
-def _least_reaching(threshold):
+def _least_reaching(threshold: float) -> int:
     """The least cent count k whose amount k / 100 is >= threshold, by the
     interpreter's comparison (k / 100 is the double nearest to k cents)."""
     k = math.floor(threshold * 100)
@@ -123,12 +123,13 @@ def _least_reaching(threshold):
 class _Plan:
     start: int  # balance at the start, cents
     goal_at: int  # least balance that meets the goal
-    floor_at: list  # least balance that may stake at each playable level
-    stakes: list  # the stake objects, level by level
+    floor_at: list[int]  # least balance that may stake at each playable level
+    stakes: list[float]  # the stake objects, level by level
     cents: np.ndarray  # the stakes in cents
 
 
-def _plan(base_unit, initial_balance, goal, max_loss):
+def _plan(base_unit: float, initial_balance: float, goal: float,
+          max_loss: float) -> tuple[_Plan, bool]:
     for name, value in (("base_unit", base_unit), ("initial_balance", initial_balance),
                         ("goal", goal), ("max_loss", max_loss)):
         _plain(name, value)
@@ -136,7 +137,7 @@ def _plan(base_unit, initial_balance, goal, max_loss):
     goal_line = initial_balance + goal
     floor = initial_balance - max_loss
     stake = round(rules.REST_UNITS * base_unit, 2)
-    plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], None)
+    plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], np.empty(0, dtype=np.int64))
     plays = start < goal_line and start >= floor + stake
     if plays and stake <= 0:
         raise resting_stake_error(base_unit)
@@ -152,7 +153,7 @@ def _plan(base_unit, initial_balance, goal, max_loss):
     return plan, plays
 
 
-def hit_table(plan):
+def hit_table(plan: _Plan) -> np.ndarray:
     """What each hit adds to a balance (cents, at rest or not) when the stake
     of each level is laid: one row per level, one column per hit, payout less
     stake; where a half cent is left to the balance's own float, the column
@@ -161,7 +162,7 @@ def hit_table(plan):
                      for stake in plan.cents.tolist()], dtype=np.int64).reshape(-1, len(HITS))
 
 
-def street_changes(plan, level, balances):
+def street_changes(plan: _Plan, level: int, balances: np.ndarray) -> list[int]:
     """The street hit's change of each balance when the stake of `level` is an
     odd number of cents: a half cent, which the interpreter's floats decide,
     as in the run."""
@@ -180,19 +181,19 @@ class _Rounds:
     cols: np.ndarray
     chances: np.ndarray
     streak: np.ndarray  # misses before the hit of each entry
-    rhs: dict  # right-hand sides: goal, spins, final_balance
+    rhs: dict[str, np.ndarray]  # right-hand sides: goal, spins, final_balance
     short: np.ndarray  # chance that the round ends the run short of the goal
     playing: np.ndarray  # states of the whole chain each rest state leads through
 
 
-def _lattice_step(plan):
+def _lattice_step(plan: _Plan) -> int:
     # Every move is a whole number of this many cents, but for the half-cent payouts.
     if plan.cents[0] % 2:
         return 1
     return math.gcd(*plan.cents.tolist(), *hit_table(plan).ravel().tolist())
 
 
-def _rounds(plan):
+def _rounds(plan: _Plan) -> _Rounds:
     step = _lattice_step(plan)
     low = plan.floor_at[0]
     first = low + (plan.start - low) % step
@@ -206,8 +207,8 @@ def _rounds(plan):
     spent = np.concatenate(([0], np.cumsum(plan.cents)))
     alive = np.empty((levels, n), dtype=bool)
     alive[0] = True
-    for level in range(1, levels):
-        alive[level] = alive[level - 1] & (balances >= plan.floor_at[level] + spent[level])
+    for row in range(1, levels):
+        alive[row] = alive[row - 1] & (balances >= plan.floor_at[row] + spent[row])
     level, at = np.nonzero(alive)
     reach = P_MISS ** np.arange(levels + 1)
     balance = balances[at] - spent[level]  # before the entry's spin
@@ -221,7 +222,7 @@ def _rounds(plan):
     entry, hit = np.nonzero(rest)
     ended = ~rest
 
-    def per_state(states, weights):
+    def per_state(states: np.ndarray, weights: np.ndarray) -> np.ndarray:
         return np.bincount(states, weights=weights, minlength=n)
 
     rhs = {"goal": per_state(at, ((ended & (end >= plan.goal_at)) * chance).sum(axis=1)),
@@ -239,7 +240,7 @@ def _rounds(plan):
                    level[entry], rhs, short, np.bincount(at, minlength=n))
 
 
-def _reachable(rounds, start):
+def _reachable(rounds: _Rounds, start: int) -> np.ndarray:
     n = len(rounds.balances)
     graph = sparse.csr_matrix((np.ones(len(rounds.rows)), (rounds.rows, rounds.cols)),
                               shape=(n, n))
@@ -248,7 +249,7 @@ def _reachable(rounds, start):
     return order
 
 
-def _factor_streak(rows, cols, streak, n):
+def _factor_streak(rows: np.ndarray, cols: np.ndarray, streak: np.ndarray, n: int) -> int:
     """The longest streak whose rounds, as the LU's lower triangle, stay in
     the budget: without pivoting, row i of L fills from its least column on."""
     for longest in range(int(streak.max()), -1, -1):
@@ -260,7 +261,7 @@ def _factor_streak(rows, cols, streak, n):
     return 0
 
 
-def _solve(rounds, order, start):
+def _solve(rounds: _Rounds, order: np.ndarray, start: int) -> dict[str, float]:
     n = len(order)
     index = np.full(len(rounds.balances), -1, dtype=np.int64)
     index[order] = np.arange(n)
@@ -281,7 +282,8 @@ def _solve(rounds, order, start):
     return solved
 
 
-def _banded_solve(rows, cols, chances, n, lower, upper, b):
+def _banded_solve(rows: np.ndarray, cols: np.ndarray, chances: np.ndarray, n: int, lower: int,
+                  upper: int, b: np.ndarray) -> np.ndarray:
     """One LAPACK banded LU for all right-hand sides: the lattice keeps every
     move within `lower` balances down and `upper` up."""
     band = np.zeros((lower + upper + 1, n))
@@ -293,7 +295,9 @@ def _banded_solve(rows, cols, chances, n, lower, upper, b):
                                      overwrite_b=True, check_finite=False)
 
 
-def _sparse_solve(rows, cols, chances, streak, n, b, keys):
+def _sparse_solve(rows: np.ndarray, cols: np.ndarray, chances: np.ndarray, streak: np.ndarray,
+                  n: int, b: np.ndarray, keys: list[str]) -> np.ndarray:
+    from scipy.sparse import linalg  # only the wide chains need it
     identity = sparse.identity(n, format="csc")
     system = identity - sparse.csc_matrix((chances, (rows, cols)), shape=(n, n))
     longest = _factor_streak(rows, cols, streak, n)
@@ -321,12 +325,13 @@ def _sparse_solve(rows, cols, chances, streak, n, b, keys):
 
 
 @functools.cache
-def _blas_controller():
+def _blas_controller() -> Any:
     # Made once: each one scans every library the process has loaded.
     return ThreadpoolController()
 
 
-def simulator_odds(base_unit, initial_balance, goal, max_loss):
+def simulator_odds(base_unit: float, initial_balance: float, goal: float,
+                   max_loss: float) -> SimulatorOdds:
     """P(goal), expected spins and expected final balance of one
     `Zelvane_Simulator(base_unit, initial_balance, goal, max_loss)` run."""
     plan, plays = _plan(base_unit, initial_balance, goal, max_loss)

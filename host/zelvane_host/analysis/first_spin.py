@@ -11,6 +11,7 @@ from decimal import Decimal
 from ..table import chips, layout
 from ..table.ledger import OVER_MAXIMUM, Ledger
 from ..table.money import to_money
+from . import rules
 
 # Corners for the first spin's one to three: which ones the strategy picks
 # does not change the chips each gets.
@@ -21,7 +22,7 @@ UNDER_SMALLEST = "under the smallest chip"
 @dataclass(frozen=True)
 class FirstSpin:
     share: Decimal          # what each starting corner gets
-    chips: tuple            # ((chip, count), ...) of one corner's share, largest first
+    chips: tuple[tuple[Decimal, int], ...]  # (chip, count) of one corner's share, largest first
 
 
 @dataclass(frozen=True)
@@ -32,16 +33,17 @@ class RefusedChip:
     reason: str             # the ledger's reason
 
 
-def first_spin(starting_corners, base_unit):
+def first_spin(starting_corners: int, base_unit: float) -> FirstSpin:
     """The first spin's share per corner and its chips, as the strategy
     computes the share (the interpreter's numbers and round(x, 2))."""
-    stake = round(starting_corners * base_unit, 2)
+    stake = rules.first_stake(starting_corners, base_unit)
     share = to_money(round(stake / starting_corners, 2))
     parts = tuple(chips.combination(share)) if share >= chips.CHIPS[-1] else ()
     return FirstSpin(share, parts)
 
 
-def refused_chip(starting_corners, base_unit, bankroll, corner_max):
+def refused_chip(starting_corners: int, base_unit: float, bankroll: float,
+                 corner_max: float) -> RefusedChip | None:
     """The first chip of the first spin that the table refuses, or None."""
     spin = first_spin(starting_corners, base_unit)
     smallest = chips.CHIPS[-1]

@@ -3,11 +3,15 @@ from the exact chain of its money rules, or where that is beyond the solver
 from a short sample of its money model, when a bound says that the sample
 itself is short. A run expected beyond LONG_RUN_HOURS at a real table, or
 one with no forecast, is played only when the player says so."""
-import functools
 from dataclasses import dataclass
+from typing import Protocol
 
-from . import live_odds
-from .live_figures import spread
+from ..settings import LiveChoice
+
+from . import live_odds, rules
+from ..table.table import TableSettings, seconds_per_spin
+from ..table.wheels import RecordedSpins
+from .live_figures import Choice, spread
 from .spin_time import run_seconds
 
 # A day: about 3,500 spins at the stand-in's 25 seconds a spin.
@@ -24,31 +28,31 @@ SAMPLED_UP_TO = 10**6  # the bound on mean spins, beyond which nothing is sample
 
 @dataclass(frozen=True)
 class Forecast:
-    spins: float              # mean spins a run; None when not worked out
-    spins_sd: float
+    spins: float | None       # mean spins a run; None when not worked out
+    spins_sd: float | None
     seconds_per_spin: float
-    why_not: str              # why it is not exact (or not worked out), or None
-    runs: int = None          # sampled runs, where it is sampled
+    why_not: str | None       # why it is not exact (or not worked out), or None
+    runs: int | None = None   # sampled runs, where it is sampled
 
     @property
-    def seconds(self):
+    def seconds(self) -> float:
+        if self.spins is None:
+            raise ValueError("the run's length was not worked out")
         return run_seconds(self.spins, self.seconds_per_spin)
 
     @property
-    def long(self):
+    def long(self) -> bool:
         return self.spins is None or self.seconds > 3600 * LONG_RUN_HOURS
 
 
-def spins_bound(choice):
+def spins_bound(choice: Choice) -> float:
     """About the most spins a run lasts on average."""
-    first = round(choice.starting_corners * choice.base_unit, 2)
+    first = rules.first_stake(choice.starting_corners, choice.base_unit)
     return HOUSE_RETURN * round(choice.max_loss, 2) / first if first > 0 else float("inf")
 
 
-@functools.lru_cache(maxsize=8)
-def forecast(choice, seconds_per_spin, seed=0):
-    """The forecast of a run of `choice` (a live_figures.Choice); cached, as
-    the settings' check and the run both ask for it."""
+def forecast(choice: Choice, seconds_per_spin: float, seed: int = 0) -> Forecast:
+    """The forecast of a run of `choice` (a live_figures.Choice)."""
     try:
         odds = live_odds.exact_live_odds(*choice.model_args())
         return Forecast(odds.spins_mean, odds.spins_sd, seconds_per_spin, None)
@@ -61,3 +65,23 @@ def forecast(choice, seconds_per_spin, seed=0):
     sample = live_odds.live_odds(*choice.model_args(), runs=SAMPLED_RUNS, seed=seed)
     return Forecast(sample.spins.value, spread(sample.spins, SAMPLED_RUNS), seconds_per_spin,
                     why, runs=SAMPLED_RUNS)
+
+
+class RunSettings(LiveChoice, Protocol):
+    @property
+    def betting_seconds(self) -> float: ...
+    @property
+    def spin_seconds(self) -> float: ...
+
+
+def run_forecast(settings: RunSettings) -> Forecast:
+    """How long a live run of a command's settings is expected to last."""
+    return forecast(Choice.of(settings),
+                    seconds_per_spin(settings.betting_seconds, settings.spin_seconds))
+
+
+def recorded_hours(spins: RecordedSpins, betting_seconds: float, spin_seconds: float) -> float:
+    """The longest a recorded history can last at a real table, in hours:
+    the numbers of the table's board are never bet."""
+    played = len(spins.numbers) - TableSettings().shown_results
+    return played * seconds_per_spin(betting_seconds, spin_seconds) / 3600

@@ -12,7 +12,7 @@ class Interval:
     high: float
 
 
-def wilson(successes, trials, z=Z95):
+def wilson(successes: int, trials: int, z: float = Z95) -> Interval:
     """A share with its Wilson score interval, which stays inside 0 to 1 and
     is sound at 0 or all successes."""
     if trials <= 0:
@@ -26,7 +26,7 @@ def wilson(successes, trials, z=Z95):
     return Interval(p, low, high)
 
 
-def mean(total, total_of_squares, count, z=Z95):
+def mean(total: float, total_of_squares: float, count: int, z: float = Z95) -> Interval:
     """A mean with its normal interval, from the sum and the sum of squares."""
     if count <= 0:
         raise ValueError("an interval needs at least one value")

@@ -3,8 +3,13 @@ rules (zelvane_odds), on the model's own seeded wheel, spread over the
 machine's cores; or the model's chain solved exactly, where it is small
 enough."""
 import os
+from collections.abc import Sequence
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
+from types import ModuleType
+from typing import Any
+
+from ..utils.progress import Progress
 
 from . import intervals
 from ..utils import modules
@@ -42,24 +47,32 @@ class ExactLiveOdds:
     inner_states: int  # states of one tier at most
 
 
-def load():
+# The first seven arguments of live_odds: the money, the choice and the corner maximum.
+ModelArgs = tuple[float, float, float, float, int, int, float]
+
+
+def load() -> ModuleType:
     return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact"))
 
 
-def cores():
+def cores() -> int:
     try:
         return len(os.sched_getaffinity(0))
     except AttributeError:
         return os.cpu_count() or 1
 
 
-def live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
-              corner_maximum, runs=10**6, seed=0, progress=None, threads=None):
+def live_odds(base_unit: float, initial_balance: float, goal: float, max_loss: float,
+              starting_corners: int, coverage: int, corner_maximum: float, runs: int = 10**6,
+              seed: int = 0, progress: Progress | None = None,
+              threads: int | None = None) -> LiveOdds:
     return live_odds_many([(base_unit, initial_balance, goal, max_loss, starting_corners,
                             coverage, corner_maximum)], runs, seed, progress, threads)[0]
 
 
-def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
+def live_odds_many(settings: Sequence[ModelArgs], runs: int = 10**6, seed: int = 0,
+                   progress: Progress | None = None,
+                   threads: int | None = None) -> list[LiveOdds]:
     """`live_odds` for each of `settings` (tuples of its first seven
     arguments), the streams of them all on one pool, so that few runs of
     many settings still keep every core busy; each the same as its own call."""
@@ -69,7 +82,7 @@ def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
     sizes = [min(CHUNK, runs - done) for done in range(0, runs, CHUNK)]
     jobs = [(which, number) for which in range(len(settings)) for number in range(len(sizes))]
 
-    def stream(job):
+    def stream(job: tuple[int, int]) -> Any:
         which, number = job
         return model.live_runs(*settings[which], sizes[number], seed, number)
 
@@ -87,14 +100,16 @@ def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
     return [summed(runs, *total) for total in totals]
 
 
-def summed(runs, won, lost, limit, tied, spins, spins_sq, profit, profit_sq):
+def summed(runs: int, won: int, lost: int, limit: int, tied: int, spins: float,
+           spins_sq: float, profit: float, profit_sq: float) -> LiveOdds:
     return LiveOdds(runs, intervals.wilson(won, runs), intervals.wilson(lost, runs),
                     intervals.wilson(limit, runs), intervals.wilson(tied, runs),
                     intervals.mean(spins, spins_sq, runs), intervals.mean(profit, profit_sq, runs))
 
 
-def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
-                    corner_maximum, budget=None):
+def exact_live_odds(base_unit: float, initial_balance: float, goal: float, max_loss: float,
+                    starting_corners: int, coverage: int, corner_maximum: float,
+                    budget: int | None = None) -> ExactLiveOdds:
     """The model's chain solved without sampling; raises the model's
     ExactRefused, saying why, where the chain is beyond the budget."""
     figures = load().live_exact(base_unit, initial_balance, goal, max_loss, starting_corners,
@@ -102,13 +117,14 @@ def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners
     return ExactLiveOdds(**figures)
 
 
-def exact_live_odds_many(settings, budget=None, threads=None):
+def exact_live_odds_many(settings: Sequence[ModelArgs], budget: int | None = None,
+                         threads: int | None = None) -> list[ExactLiveOdds | ValueError]:
     """`exact_live_odds` for each of `settings` on a thread pool (the solver
     lets go of the interpreter's lock); each answer is the figures, or the
     error that refused them: the budget's, or settings it cannot solve."""
     load()
 
-    def solve(one):
+    def solve(one: ModelArgs) -> ExactLiveOdds | ValueError:
         try:
             return exact_live_odds(*one, budget=budget)
         except ValueError as refused:

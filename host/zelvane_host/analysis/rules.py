@@ -9,6 +9,8 @@ nothing; a missing native module is a modules.ModuleProblem that says how to
 build it. The names below are this module's attributes."""
 import functools
 from collections import namedtuple
+from collections.abc import Iterable
+from typing import Any
 
 from ..table import layout
 from ..utils import modules
@@ -32,7 +34,7 @@ _NATIVE = ("COVERAGES", "STARTING_COUNTS", "MOST_CORNERS", "CORNER_PAYOUT", "SPL
 
 
 @functools.cache
-def _rules():
+def _rules() -> dict[str, Any]:
     native = modules.load("zelvane_odds", _NATIVE + ("LEVELS", "GROUPS", "CORNER_MAXIMUM_ITEM"))
     rules = {name: getattr(native, name) for name in _NATIVE}
     rules["LEVELS"] = tuple(Level(**{**row, "loss": LossGrowth(**row["loss"])})
@@ -48,28 +50,34 @@ def _rules():
                                     f"maximum, but the host lists {layout.MAX_BET_KINDS[item]!r} "
                                     "there")
     rules["CORNER_MULTIPLE"] = layout.MAX_BET_MULTIPLES[item]
+    rules["CORNER_MAXIMUM_ITEM"] = item
     return rules
 
 
-def __getattr__(name):
+def __getattr__(name: str) -> Any:
     try:
         return _rules()[name]
     except KeyError:
         raise AttributeError(f"module {__name__!r} has no attribute {name!r}") from None
 
 
-def level(n):
+def first_stake(starting_corners: int, base_unit: float) -> float:
+    """The stake of a live run's first spin, as the strategy rounds it."""
+    return round(starting_corners * base_unit, 2)
+
+
+def level(n: int) -> Any:
     """The row of level n (from 1); the last row stands for every level above it."""
     rows = _rules()["LEVELS"]
     return rows[min(n, len(rows)) - 1]
 
 
-def coverage_column(coverage):
+def coverage_column(coverage: int) -> int:
     """The place of a coverage in every per-coverage column of the levels."""
     return _rules()["COVERAGES"].index(coverage)
 
 
-def listed(values):
+def listed(values: Iterable[object]) -> str:
     """'26, 28 or 30'"""
     values = [str(v) for v in values]
     return f"{', '.join(values[:-1])} or {values[-1]}" if len(values) > 1 else values[0]

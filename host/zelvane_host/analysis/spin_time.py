@@ -8,6 +8,6 @@ rounds, as the stand-in's clock measures it too."""
 WATCHED_ROUNDS = 1
 
 
-def run_seconds(spins, seconds_per_round):
+def run_seconds(spins: float, seconds_per_round: float) -> float:
     """The time a run of `spins` (a mean, maybe) takes at the table."""
     return (spins + WATCHED_ROUNDS) * seconds_per_round

@@ -4,6 +4,7 @@ that the command can say which one ended a run, or why a run cannot start.
 The tests are the strategy's own (rules.first_stop), in its order and with
 its arithmetic (the interpreter's numbers and round(x, 2)), so that an
 equality at the edge is decided as the run decided it."""
+from collections.abc import Callable
 from dataclasses import dataclass
 
 from . import rules
@@ -23,30 +24,30 @@ class Figures:
 
     # The settings as the run keeps them.
     @property
-    def initial_balance(self):
+    def initial_balance(self) -> float:
         return round(self.bankroll, 2)
 
     @property
-    def floor(self):
+    def floor(self) -> float:
         return rules.floor_line(self.initial_balance, round(self.max_loss, 2))
 
     @property
-    def target(self):
+    def target(self) -> float:
         return rules.goal_line(self.initial_balance, round(self.goal, 2))
 
     @property
-    def share(self):
+    def share(self) -> float:
         return rules.corner_share(self.stake)
 
 
 @dataclass(frozen=True)
 class Stop:
     name: str
-    why: object     # Figures, "next" or "first" -> the sentence naming the stop
+    why: Callable[[Figures, str], str]  # Figures, "next" or "first" -> the sentence
 
 
 # The sentence for each of the strategy's stop tests, by its name.
-WHY = {
+WHY: dict[str, Callable[[Figures, str], str]] = {
     "loss floor": lambda f, which: f"the {which} stake {amount(f.stake)} would take the balance "
                                    f"{amount(f.balance)} below the loss floor {amount(f.floor)}",
     "goal": lambda f, which: f"the balance {amount(f.balance)} reached the target balance "
@@ -57,7 +58,7 @@ WHY = {
 }
 
 
-def first_stop(figures):
+def first_stop(figures: Figures) -> Stop | None:
     """The first test that fails, as the run's loop asks them, or None."""
     index = rules.first_stop(figures.balance, figures.initial_balance, round(figures.goal, 2),
                              round(figures.max_loss, 2), figures.stake, figures.corner_max)

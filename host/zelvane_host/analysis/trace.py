@@ -6,19 +6,20 @@ from decimal import Decimal
 
 from ..table.money import to_money
 from ..utils.thinning import Sample, Thinned
-from .differences import explain
+from .differences import Spin, explain
 from .levels import positions_covered
 
 ZERO = Decimal("0.00")
 
 
 class RunTrace:
-    def __init__(self, bankroll, coverage):
+    def __init__(self, bankroll: object, coverage: int) -> None:
         self.coverage = coverage
         self.bankroll = to_money(bankroll)
         self.previous = self.bankroll
         self.spins = 0
-        self.causes = {}        # cause -> (spins, amount), in order of first sight
+        # cause -> (spins, amount), in order of first sight
+        self.causes: dict[str, tuple[int, Decimal]] = {}
         self.traced = ZERO      # the differences' sum
         self.differ = False     # the balances of the two books differed after some spin
         self.table = Thinned()  # (spin, the table's balance), flagged where it differs
@@ -26,7 +27,7 @@ class RunTrace:
         self.positions = Thinned()  # (spin, positions covered at its level)
         self.hits = Sample()        # (spin, the strategy's balance after it)
 
-    def add(self, spin, table_balance):
+    def add(self, spin: Spin, table_balance: Decimal) -> None:
         """One settled spin (differences.Spin) and the table's balance after it."""
         self.spins += 1
         n = self.spins

@@ -1,17 +1,17 @@
 """Parsing and checking of the command line's settings. A bad value stops
 the command with a message naming the setting, in its usage."""
 import argparse
-import os
+from collections.abc import Callable
 from decimal import Decimal, InvalidOperation
 from email.utils import parseaddr
 
 from ..table.money import to_number
-from ..table.wheels import BadRecording, read_recorded_spins
+from ..table.wheels import BadRecording, RecordedSpins, read_recorded_spins
 
 LARGEST = Decimal("1e9")
 
 
-def money(text):
+def money(text: str) -> int | float:
     """A positive amount with at most two decimals, as the host's number."""
     try:
         value = Decimal(text)
@@ -31,23 +31,28 @@ def money(text):
     return to_number(value)
 
 
-def whole(low, high=None):
-    def parse(text):
+def whole(low: int, high: int | None = None, *, counts: bool = False) -> Callable[[str], int]:
+    """A whole number from `low` to `high`; `counts`: a count, whose numbers
+    are told with thousands separators."""
+    shown = "{:,}".format if counts else str
+
+    def parse(text: str) -> int:
         try:
             value = int(text)
         except ValueError:
             raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
         if value < low or (high is not None and value > high):
-            bound = f"from {low} to {high}" if high is not None else f"at least {low}"
-            raise argparse.ArgumentTypeError(f"{value} must be {bound}")
+            bound = (f"from {shown(low)} to {shown(high)}" if high is not None
+                     else f"at least {shown(low)}")
+            raise argparse.ArgumentTypeError(f"{shown(value)} must be {bound}")
         return value
     return parse
 
 
-def seconds(low):
+def seconds(low: float) -> Callable[[str], float]:
     """A duration of at least `low` seconds: the table must leave the
     strategy time to lay its chips and pause before the ball lands."""
-    def parse(text):
+    def parse(text: str) -> float:
         try:
             value = float(text)
         except ValueError:
@@ -58,29 +63,25 @@ def seconds(low):
     return parse
 
 
-def address(text):
-    name, addr = parseaddr(text)
+def address(text: str) -> str:
+    _, addr = parseaddr(text)
     if (not addr or addr != text.strip() or "@" not in addr
             or any(c.isspace() for c in addr)):
         raise argparse.ArgumentTypeError(f"{text!r} is not a plain e-mail address")
     return addr
 
 
-def port(text):
+def port(text: str) -> int:
     return whole(1, 65535)(text)
 
 
-def label(text):
+def label(text: str) -> str:
     if not text or any(not c.isprintable() for c in text) or len(text) > 80:
         raise argparse.ArgumentTypeError(f"{text!r} must be printable text of 1 to 80 characters")
     return text
 
 
-def env(name, default=None):
-    return os.environ.get(name) or default
-
-
-def recorded_spins(path):
+def recorded_spins(path: str) -> RecordedSpins:
     """A file of winning numbers, read and checked whole before anything runs."""
     try:
         return read_recorded_spins(path)

@@ -1,125 +1,131 @@
-"""The command line of the host stand-in: one row of COMMANDS per
-subcommand (its settings, whose fields are its options, and what it runs).
+"""The command line of the host stand-in: one parser for each row of the
+command table (cli.commands), its options those of the command's settings.
 Bad settings end a command with a message naming the setting, in that
 command's usage; other failures with a message of one line; a closed output
 pipe quietly; never a traceback (unless ZELVANE_DEBUG is set)."""
 import argparse
 import os
 import sys
-from dataclasses import dataclass, field
+from collections.abc import Sequence
+from typing import Any, NoReturn, TextIO
 
-from ..commands import advise, best_unit, estimate, install, odds, play, reconcile
+from ..analysis import rules
 from ..utils import modules
-from . import checks
+from ..utils.errors import CommandFailed, SettingsRefused
+from .commands import BY_NAME, COMMANDS, Command
 from .options import Store, add_options, settings_of
-from .places import GuardedOutput, OutputFailed
+from .places import OutputFailed, guarded
 from .status import ExitStatus, epilog
 
 PROG = "zelvane"
 
 
 class Parser(argparse.ArgumentParser):
-    def __init__(self, *args, **kwargs):
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
         super().__init__(*args, **kwargs)
         self.register("action", None, Store)
         self.register("action", "store", Store)
+        self.commands: dict[str, CommandParser] = {}  # the top-level parser's, by name
 
-    def error(self, message):
+    def error(self, message: str) -> NoReturn:
         # The one line that matters between a short usage and where the
         # whole of it is: a usage block of every option would bury it.
         self.exit(ExitStatus.BAD_SETTINGS, f"usage: {self.short_usage()}\n"
                                            f"{self.prog}: error: {message}\n"
                                            f"see {self.prog} --help\n")
 
-    def short_usage(self):
+    def short_usage(self) -> str:
         """'zelvane install [options] DIR'"""
-        positionals = [action.metavar or action.dest for action in self._actions
+        positionals = [str(action.metavar or action.dest) for action in self._actions
                        if not action.option_strings]
         return " ".join([self.prog, "[options]", *positionals])
 
 
-def traced(all_traced):
-    return ExitStatus.OK if all_traced else ExitStatus.FAILED
+class CommandParser(Parser):
+    """A command's parser, whose options are added when it first parses or
+    shows its help: they read the strategy's rules from the native module,
+    which the top-level help does without."""
+
+    def __init__(self, *args: Any, command: Command, **kwargs: Any) -> None:
+        super().__init__(*args, **kwargs)
+        self.command = command
+        self.ready = False
+
+    def add_own_options(self) -> None:
+        if not self.ready:
+            command = self.command
+            self.description = command.description.format(
+                starting_counts=f"{rules.STARTING_COUNTS[0]} to {rules.STARTING_COUNTS[-1]}",
+                coverages=rules.listed(rules.COVERAGES))
+            add_options(self, command.settings, command.options, command.models_live)
+            self.ready = True
+
+    def parse_known_args(self, args: Sequence[str] | None = None,  # type: ignore[override]
+                         namespace: argparse.Namespace | None = None
+                         ) -> tuple[argparse.Namespace, list[str]]:
+        self.add_own_options()
+        return super().parse_known_args(args, namespace)
 
 
-def books_agree(result):
-    """A run whose two books disagree is never a success."""
-    return ExitStatus.BOOKS_DISAGREE if result.disagree else ExitStatus.OK
+class HelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """A paragraph of one line (a description) wrapped to the help's width,
+    as argparse wraps the options' help; text laid out in lines (the exit
+    statuses) kept as it is."""
+
+    def _fill_text(self, text: str, width: int, indent: str) -> str:
+        if "\n" in text:
+            return super()._fill_text(text, width, indent)
+        return argparse.HelpFormatter._fill_text(self, text, width, indent)
 
 
-@dataclass(frozen=True)
-class Command:
-    name: str
-    help: str
-    description: str
-    settings: type        # its fields are the command's options, with their defaults
-    run: object           # (settings, out) -> the command's answer
-    status: object = lambda answer: ExitStatus.OK   # that answer -> exit status
-    models_live: bool = False   # its live-strategy options say so in their help
-    options: dict = field(default_factory=dict)     # field -> option of another name
+class Version(argparse.Action):
+    """--version: the host package's version, looked up only when asked."""
+
+    def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: Any) -> None:
+        super().__init__(option_strings, dest, nargs=0, **kwargs)
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace,
+                 values: object, option_string: str | None = None) -> None:
+        print(f"{PROG} {version()}")
+        parser.exit()
 
 
-COMMANDS = (
-    Command("play", "play one live run on the simulated table",
-            "Play one whole live run of the strategy on the simulated table and show its "
-            "summary.", play.PlaySettings, play.run, status=books_agree),
-    Command("estimate", "the live strategy's chances, then the host's estimate",
-            "The live strategy's chances of its goal, loss floor and table limit, its mean "
-            "result and how long a run lasts; then the host's estimate from 1000 simulated "
-            "runs of the simulator's fixed layout.",
-            estimate.EstimateSettings, estimate.run, models_live=True),
-    Command("best-unit", "the live strategy's figures for every base unit, then the host's pick",
-            "For every base unit the table offers, the live strategy's chances and mean "
-            "result; then the host's estimate of each and the base unit it picks.",
-            best_unit.BestUnitSettings, best_unit.run, models_live=True),
-    Command("odds", "the live strategy's odds, then the host's estimate and its exact chance",
-            "The live strategy's own odds and figures from its money rules; then the host's "
-            "estimate with its interval, and the exact chance of the simulator run it "
-            "counts.", odds.OddsSettings, odds.run, models_live=True),
-    Command("advise", "every choice of the live strategy, sorted, the best marked",
-            "For the money settings and the table maximum, every choice the player has "
-            "(starting corners 1 to 3, coverage 26, 28 or 30, each of the table's base units) "
-            "with the live strategy's chances, mean result and mean spins, sorted by the "
-            "criterion of --by, the best marked.", advise.AdviseSettings, advise.run,
-            models_live=True, options={"plot": "advise_plot"}),
-    Command("reconcile", "reconcile the table ledger over many runs",
-            "Play many seeded runs across every setting and compare the table's ledger with "
-            "the strategy's own bookkeeping, naming the cause of each difference.",
-            reconcile.ReconcileSettings, reconcile.run, status=traced,
-            options={"data_dir": "reconcile_data_dir", "plot": "reconcile_plot"}),
-    Command("install", "add the strategy to a host page folder",
-            "Run the installer against DIR, which must hold the host's index.html and "
-            "scripts.js. Both files are put back as they were when any part fails.",
-            install.InstallSettings, install.run),
-)
-BY_NAME = {command.name: command for command in COMMANDS}
+def version() -> str:
+    """The installed package's version, or from a source tree its project file's."""
+    from importlib import metadata
+    try:
+        return metadata.version("zelvane-host")
+    except metadata.PackageNotFoundError:
+        import tomllib
+        with open(os.path.join(modules.HOST_DIR, "pyproject.toml"), "rb") as f:
+            return str(tomllib.load(f)["project"]["version"])
 
 
-def build_parser():
+def build_parser() -> Parser:
     """The top-level parser; `parser.commands` maps each name to its own parser."""
     parser = Parser(prog=PROG, description="Paper-trade the Zelvane strategy on a simulated "
                                            "European single-zero table.",
-                    epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter)
-    sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
-    parser.commands = {}
+                    epilog=epilog(), formatter_class=HelpFormatter)
+    parser.add_argument("--version", action=Version, help="show the version and exit")
+    sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
+                                parser_class=CommandParser)
     for command in COMMANDS:
-        own = sub.add_parser(command.name, help=command.help, description=command.description,
-                             epilog=epilog(),
-                             formatter_class=argparse.RawDescriptionHelpFormatter)
-        add_options(own, command.settings, command.options, command.models_live)
-        parser.commands[command.name] = own
+        parser.commands[command.name] = sub.add_parser(
+            command.name, command=command, help=command.help, epilog=epilog(command.name),
+            formatter_class=HelpFormatter)
     return parser
 
 
-def check(parser, args):
+def check(parser: Parser, args: argparse.Namespace) -> None:
     """Settings that are bad only together, told in the command's own usage."""
+    from . import checks  # their rules load the table's; the help never needs them
     problem = checks.first_problem(args)
     if problem:
         parser.commands[args.command].error(problem)
 
 
-def main(argv=None, out=None):
-    out = GuardedOutput(out or sys.stdout)
+def main(argv: Sequence[str] | None = None, out: TextIO | None = None) -> int:
+    out = guarded(out or sys.stdout)
     try:
         return _main(argv, out)
     except BrokenPipeError as error:
@@ -134,21 +140,27 @@ def main(argv=None, out=None):
         return ExitStatus.CLOSED_PIPE
 
 
-def argv_command(argv):
+def argv_command(argv: Sequence[str] | None) -> str | None:
     """The subcommand named on the command line, or None."""
     return next((a for a in (sys.argv[1:] if argv is None else argv) if a in BY_NAME), None)
 
 
-def _main(argv, out):
+def _main(argv: Sequence[str] | None, out: TextIO) -> int:
     parser = build_parser()
-    args = parser.parse_args(argv)
-    check(parser, args)
-    command = BY_NAME[args.command]
+    name = argv_command(argv)
     try:
-        return command.status(command.run(settings_of(command.settings, args), out))
-    except install.InstallFailed as failed:
+        args, unknown = parser.parse_known_args(argv)
+        if unknown:
+            parser.commands[args.command].error(f"unrecognized arguments: {' '.join(unknown)}")
+        check(parser, args)
+        command = BY_NAME[args.command]
+        try:
+            return command.status(command.run(settings_of(command.settings, args), out))
+        except SettingsRefused as refused:
+            parser.commands[args.command].error(str(refused))
+    except CommandFailed as failed:
         for problem in failed.args[0]:
-            print(f"{PROG} {args.command}: {problem}", file=sys.stderr)
+            print(f"{PROG} {name}: {problem}", file=sys.stderr)
         return ExitStatus.FAILED
     except BrokenPipeError:
         raise
@@ -160,12 +172,12 @@ def _main(argv, out):
             _silence_stdout()  # or the interpreter fails again flushing it at exit
         status, line = next((status, line) for kind, status, line in FAILURES
                             if isinstance(error, kind))
-        print(line.format(prog=PROG, command=args.command, kind=type(error).__name__,
+        print(line.format(prog=PROG, command=name, kind=type(error).__name__,
                           error=error, file_error=file_error(error)), file=sys.stderr)
         # What was done about the failure on the way out, for instance where
         # a file that could not be put back was kept.
         for note in getattr(error, "__notes__", ()):
-            print(f"{PROG} {args.command}: {note}", file=sys.stderr)
+            print(f"{PROG} {name}: {note}", file=sys.stderr)
         return status
 
 
@@ -179,14 +191,14 @@ FAILURES = (
 )
 
 
-def file_error(error):
+def file_error(error: BaseException) -> str:
     """'No space left on device: /data/records.csv', without the errno."""
     if not isinstance(error, OSError) or not error.strerror:
         return str(error)
     return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
 
 
-def _silence_stdout():
+def _silence_stdout() -> None:
     try:
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, sys.stdout.fileno())

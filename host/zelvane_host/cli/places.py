@@ -4,9 +4,11 @@ file it writes into an existing folder. A problem is one line, naming the
 option as the user gave it."""
 import errno
 import os
+from collections.abc import Callable
+from typing import Any, TextIO, cast
 
 
-def _nearest_existing(path):
+def _nearest_existing(path: str) -> str:
     """The path's nearest ancestor (or itself) that exists."""
     path = os.path.abspath(path)
     while not os.path.lexists(path):
@@ -17,7 +19,7 @@ def _nearest_existing(path):
     return path
 
 
-def _takes_new_entries(folder):
+def _takes_new_entries(folder: str) -> str | None:
     """Whether a new entry can be made in `folder`: tried, and taken back,
     since file systems such as /proc refuse even the root user."""
     try:
@@ -29,7 +31,7 @@ def _takes_new_entries(folder):
         return error.strerror or str(error)
 
 
-def folder_problem(option, path):
+def folder_problem(option: str, path: str) -> str | None:
     """Why `path` cannot be the folder a command keeps its files in, or None."""
     if os.path.isdir(path):
         if _takes_new_entries(path):
@@ -46,7 +48,7 @@ def folder_problem(option, path):
     return None
 
 
-def file_problem(option, path):
+def file_problem(option: str, path: str) -> str | None:
     """Why `path` cannot be a file the command writes, or None. Its folder
     must exist: a typing slip in it is told, not made into new folders."""
     if os.path.isdir(path):
@@ -71,8 +73,8 @@ def file_problem(option, path):
 class OutputFailed(OSError):
     """The command's standard output took no more text (a full disk, say)."""
 
-    def __str__(self):
-        return f"could not write its output: {os.strerror(self.errno).lower()}"
+    def __str__(self) -> str:
+        return f"could not write its output: {os.strerror(self.errno or errno.EIO).lower()}"
 
 
 class GuardedOutput:
@@ -80,10 +82,10 @@ class GuardedOutput:
     own: a full disk under `> file` is not a failure of the run's files.
     A closed pipe stays what it is, since it ends a command quietly."""
 
-    def __init__(self, stream):
+    def __init__(self, stream: TextIO) -> None:
         self._stream = stream
 
-    def _guarded(self, call, *args):
+    def _guarded(self, call: Callable[..., Any], *args: object) -> Any:
         try:
             return call(*args)
         except BrokenPipeError:
@@ -91,11 +93,17 @@ class GuardedOutput:
         except OSError as error:
             raise OutputFailed(error.errno or errno.EIO, error.strerror) from error
 
-    def write(self, text):
-        return self._guarded(self._stream.write, text)
+    def write(self, text: str) -> int:
+        written: int = self._guarded(self._stream.write, text)
+        return written
 
-    def flush(self):
-        return self._guarded(self._stream.flush)
+    def flush(self) -> None:
+        self._guarded(self._stream.flush)
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> Any:
         return getattr(self._stream, name)
+
+
+def guarded(stream: TextIO) -> TextIO:
+    """`stream` behind a GuardedOutput, for the commands that write to it."""
+    return cast(TextIO, GuardedOutput(stream))

@@ -24,8 +24,14 @@ MEANINGS = {
 }
 
 
-def epilog():
-    """The exit statuses as the help texts end with them."""
+# Statuses that only some commands give, and the commands that give them.
+ONLY_FROM = {ExitStatus.BOOKS_DISAGREE: ("play",)}
+
+
+def epilog(command: str | None = None) -> str:
+    """The exit statuses as the help texts end with them: those `command`
+    can give, or without one every status."""
     return "exit status:\n" + "\n".join(
         textwrap.fill(MEANINGS[status], width=79, initial_indent=f"  {int(status):>3}  ",
-                      subsequent_indent=" " * 7) for status in ExitStatus)
+                      subsequent_indent=" " * 7) for status in ExitStatus
+        if command is None or command in ONLY_FROM.get(status, (command,)))

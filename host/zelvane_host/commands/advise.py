@@ -3,83 +3,55 @@ coverage and the table's base units) for the money settings and the table
 maximum, each with the live strategy's figures, sorted by the player's
 criterion with the best marked; on request a plot of chance against mean
 result."""
-import os
 import textwrap
+from collections.abc import Callable
 from dataclasses import dataclass
+from typing import TextIO
 
-from ..analysis.bold_play import reference_words
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis import rules
+from ..analysis.advice import CRITERIA, choices, ranked
+from ..analysis.bold_play import Reference, reference
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render.reference import reference_words
+from ..settings import AdviseSettings
 from ..table.table import TableSettings
+from ..utils import plotting
 from ..utils.labels import merge_close
-from ..utils.wording import amount, count
-from .live_summary import WIDTH, live_figures
-from .odds import table
-
-STARTING_CORNERS = (1, 2, 3)
-COVERAGES = (26, 28, 30)
+from ..utils.wording import WIDTH, amount, count, mean_spins, points, table
 
 
-@dataclass(frozen=True)
-class Criterion:
-    says: str        # how the sorted table names its order
-    key: object      # LiveFigures -> a number, smallest best
-
-
-# The player's choice of order, best first.
-CRITERIA = {
-    "goal": Criterion("the chance of the goal, highest first", lambda f: -f.goal.value),
-    "floor": Criterion("the chance of the loss floor, lowest first",
-                       lambda f: f.loss_floor.value),
-    "loss": Criterion("the mean loss a run, smallest first", lambda f: -f.profit.value),
-    "spin-loss": Criterion("the mean loss a spin, smallest first", lambda f: -f.per_spin),
-    "spins": Criterion("the mean spins a run, fewest first", lambda f: f.spins.value),
-}
-
-
-@dataclass(frozen=True)
-class AdviseSettings:
-    seed: int = 7
-    bankroll: float = 200
-    goal: float = 50
-    max_loss: float = 100
-    straight_max: float = 100
-    by: str = "goal"
-    live_runs: int = 10**5
-    plot: str = None
-
-
-def choices(args):
-    """Every choice, by starting corners, then coverage, then base unit."""
-    cap = corner_maximum(args.straight_max)
-    return [Choice(unit, args.bankroll, args.goal, args.max_loss, corners, coverage, cap)
-            for corners in STARTING_CORNERS for coverage in COVERAGES
-            for unit in TableSettings().base_units]
-
-
-def ranked(figures, by):
-    """The choices that play, best first (ties in the order of `choices`),
-    then those that cannot start."""
-    playing = [f for f in figures if not f.choice.cannot_start()]
-    return (sorted(playing, key=CRITERIA[by].key)
-            + [f for f in figures if f.choice.cannot_start()])
-
-
-def cell(f, interval, show):
+def cell(f: LiveFigures, interval: Interval, show: Callable[[float], str]) -> str:
     if f.exact:
         return show(interval.value)
     return f"{show(interval.value)} ±{show((interval.high - interval.low) / 2)}"
 
 
-def points(value):
-    return f"{100 * value:.2f}"
+@dataclass(frozen=True)
+class AdviseResult:
+    """Every choice's live figures, each with its method and intervals, in
+    the order of `choices` and ranked best first, the best, if any choice
+    plays, and bold play's reference."""
+    settings: AdviseSettings
+    figures: list[LiveFigures]
+    order: list[LiveFigures]
+    best: LiveFigures | None
+    reference: Reference
 
 
-def advise(args: AdviseSettings, out):
+def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
-    figures = live_figures(choices(args), args.live_runs, args.seed)
+    figures = figures_of(choices(args), args.live_runs, args.seed)
     order = ranked(figures, args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
+    return AdviseResult(args, figures, order, best,
+                        reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+
+
+def render(result: AdviseResult, out: TextIO) -> None:
+    """The table and its summary; the plot, when the settings ask for one."""
+    args, figures, order, best = result.settings, result.figures, result.order, result.best
     print(textwrap.fill(
         f"Every choice of the live strategy for a bankroll of {amount(args.bankroll)}, goal "
         f"{amount(args.goal)}, max loss {amount(args.max_loss)} and corner maximum "
@@ -94,27 +66,34 @@ def advise(args: AdviseSettings, out):
         rows.append((mark, str(c.starting_corners), str(c.coverage), amount(c.base_unit),
                      cell(f, f.goal, points), cell(f, f.loss_floor, points),
                      cell(f, f.table_limit, points), cell(f, f.profit, amount),
-                     amount(f.per_spin), f"{f.spins.value:,.1f}",
+                     amount(f.per_spin), mean_spins(f.spins.value),
                      "exact" if f.exact else "sampled"))
-    table(rows, out)
+    print(table(rows), file=out)
     print("", file=out)
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
     print("", file=out)
-    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
+    print(reference_words(result.reference), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, figures, best)}", file=out)
-    return order
+        print(plotting.wrote(plot(args, figures, best, args.plot)), file=out)
 
 
-def summary(args, figures, order, best):
+def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
+    result = compute(args)
+    render(result, out)
+    return result.order
+
+
+def summary(args: AdviseSettings, figures: list[LiveFigures], order: list[LiveFigures],
+            best: LiveFigures | None) -> list[str]:
     playing = [f for f in order if not f.choice.cannot_start()]
     lines = []
     if best is None:
         return ["No choice lets the strategy play a spin with these settings."]
     c = best.choice
-    lines.append(f"Best by {CRITERIA[args.by].says}: {count(c.starting_corners, 'starting corner')},"
-                 f" coverage {c.coverage}, base unit {amount(c.base_unit)}.")
+    lines.append(f"Best by {CRITERIA[args.by].says}: "
+                 f"{count(c.starting_corners, 'starting corner')}, coverage {c.coverage}, "
+                 f"base unit {amount(c.base_unit)}.")
     worst = min(playing, key=lambda f: f.profit.value)
     least = max(playing, key=lambda f: f.profit.value)
     if all(f.profit.value < 0 for f in playing):
@@ -135,26 +114,26 @@ def summary(args, figures, order, best):
     method = f"Method: exact for {count(exact, 'choice')}"
     if sampled:
         method += (f"; sampled for {count(len(sampled), 'choice')} (± its 95 % interval, "
-                   f"{count(sampled[0].runs, 'run')} of the Monte Carlo, seed {args.seed}), "
+                   f"{count(sampled[0].runs or 0, 'run')} of the Monte Carlo, seed {args.seed}), "
                    f"where the exact solve was refused, for example: {sampled[0].why}")
     lines.append(method + ".")
     return lines
 
 
-MARKERS = {1: "o", 2: "s", 3: "^"}
-COLOURS = {26: "#1f77b4", 28: "#2ca02c", 30: "#d62728"}
+# By starting corners and by coverage, in the order of the rules' lists.
+MARKERS = ("o", "s", "^")
+COLOURS = ("#1f77b4", "#2ca02c", "#d62728")
 
 
-def plot(args, figures, best):
+def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | None,
+         path: str) -> str:
     """The chance of the goal against the mean result a run, one point per
     choice: colour the coverage, marker the starting corners."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
-
+    pyplot = plotting.pyplot()
     figure, axes = pyplot.subplots(figsize=(8.5, 6), dpi=110)
-    for corners, marker in MARKERS.items():
-        for coverage, colour in COLOURS.items():
+    colours = dict(zip(rules.COVERAGES, COLOURS))
+    for corners, marker in zip(rules.STARTING_COUNTS, MARKERS):
+        for coverage, colour in colours.items():
             group = [f for f in figures if f.choice.starting_corners == corners
                      and f.choice.coverage == coverage]
             axes.scatter([f.profit.value for f in group], [100 * f.goal.value for f in group],
@@ -163,8 +142,8 @@ def plot(args, figures, best):
     # One label per base unit and coverage: the starting corners change
     # little, so their points lie together; coverages whose points coincide
     # too share one label.
-    labels = []
-    for coverage in COLOURS:
+    labels: list[tuple[str, float, float]] = []
+    for coverage in colours:
         for unit in TableSettings().base_units:
             group = [f for f in figures if f.choice.coverage == coverage
                      and f.choice.base_unit == unit]
@@ -191,11 +170,10 @@ def plot(args, figures, best):
     axes.grid(True, alpha=0.3)
     axes.legend(loc="best", fontsize="x-small", ncol=2)
     figure.tight_layout()
-    os.makedirs(os.path.dirname(os.path.abspath(path := args.plot)), exist_ok=True)
-    figure.savefig(path)
+    written = plotting.save(figure, path)
     pyplot.close(figure)
-    return path
+    return written
 
 
-def run(settings: AdviseSettings, out):
+def run(settings: AdviseSettings, out: TextIO) -> None:
     advise(settings, out)

@@ -2,54 +2,50 @@
 the table offers and a recommendation for the live game; then the strategy
 module's base-unit search, every candidate's estimate beside its exact
 chance, and on request a plot of both games."""
-import os
 import random
 import tempfile
 import textwrap
-from dataclasses import dataclass
+from collections.abc import Callable
+from typing import TYPE_CHECKING, TextIO
 
-from ..analysis.estimates import RUNS, allowed, counted, recorded
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.estimates import RUNS, allowed, counted, estimate_interval, exact_or_none, recorded
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..services.session import HostSession
+from ..settings import BestUnitSettings
 from ..table.table import TableSettings
-from ..utils import modules
+from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
-from ..utils.wording import amount, chance, count
-from .live_summary import WIDTH, live_figures
-from .odds import between, estimate_interval, exact_or_none, percent, table
+from ..utils.wording import (
+    WIDTH,
+    amount,
+    between,
+    chance,
+    count,
+    mean_spins,
+    percent,
+    points,
+    table,
+)
+
+if TYPE_CHECKING:
+    from ..analysis.exact_odds import SimulatorOdds
 
 
-@dataclass(frozen=True)
-class BestUnitSettings:
-    seed: int = 7
-    bankroll: float = 200
-    goal: float = 50
-    max_loss: float = 100
-    casino: str = "Simulated"
-    table: str = "European"
-    currency: str = "EUR"
-    username: str = "player"
-    starting_corners: int = 1
-    coverage: int = 30
-    straight_max: float = 100
-    live_runs: int = 10**5
-    plot: str = None
-
-
-def best_unit(args: BestUnitSettings, out):
+def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
     zelvane = modules.load("Zelvane", ("Zelvane_Optimal_Base_Unit", "Zelvane_Simulator"))
     load_live_model()  # before the search's runs, so that a missing model is told at once
     settings = TableSettings(casino=args.casino, table=args.table, currency=args.currency,
                              seed=args.seed)
     candidates = list(settings.base_units)
-    live = live_figures([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
+    live = figures_of([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
                         args.seed)
     live_table(args, live, out)
     print("", file=out)
     estimated = [u for u in candidates if allowed(u, args)]
     random.seed(args.seed)
-    each = {}
+    each: dict[float, float] = {}
     with tempfile.TemporaryDirectory() as scratch, \
             HostSession(data_dir=scratch, settings=settings), \
             Progress("simulations", RUNS * len(estimated), announce_over=LONG) as progress, \
@@ -61,11 +57,11 @@ def best_unit(args: BestUnitSettings, out):
     print("The host's search (Zelvane_Optimal_Base_Unit), a count over the simulator's fixed\n"
           "layout, not the game the strategy plays:", file=out)
     units = ", ".join(amount(u) for u in candidates)
-    print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_}% of runs",
+    print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_} % of runs",
           file=out)
     if not estimated:
-        print(f"  no base unit was estimated: each is more than the goal, the bankroll "
-              f"or the max loss", file=out)
+        print("  no base unit was estimated: each is more than the goal, the bankroll "
+              "or the max loss", file=out)
     print("", file=out)
     _, exact = best_unit_table(args, candidates, each, out)
     print("", file=out)
@@ -75,22 +71,20 @@ def best_unit(args: BestUnitSettings, out):
         f"`estimate --seed {args.seed}` gives for that base unit alone: each candidate starts "
         f"where the one before it left the generator.", width=WIDTH), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, candidates, exact, each, live, args.plot)}", file=out)
+        print(plotting.wrote(plot(args, candidates, exact, each, live, args.plot)), file=out)
     return unit, percent_
 
 
-def with_spread(value, interval, exact, show):
+def with_spread(value: float, interval: Interval, exact: bool,
+                show: Callable[[float], str]) -> str:
     """A figure, with its 95 % half interval when it is sampled."""
     if exact:
         return show(value)
     return f"{show(value)} ±{show((interval.high - interval.low) / 2)}"
 
 
-def points(value):
-    return f"{100 * value:.2f}"
-
-
-def live_table(args, live, out):
+def live_table(args: BestUnitSettings, live: list[LiveFigures],
+               out: TextIO) -> LiveFigures | None:
     """Every candidate's live figures, and the base unit they recommend."""
     print(textwrap.fill(
         f"The live strategy for each base unit ({count(args.starting_corners, 'starting corner')}"
@@ -98,7 +92,8 @@ def live_table(args, live, out):
         f" bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
         f"{amount(args.max_loss)}):", width=WIDTH), file=out)
     print("", file=out)
-    rows = [("Base unit", "Goal %", "Loss floor %", "Table limit %", "Result a run",
+    rows: list[tuple[str, ...]] = [("Base unit", "Goal %", "Loss floor %", "Table limit %",
+             "Result a run",
              "A spin", "Spins", "Method", "")]
     playing = [f for f in live if not f.choice.cannot_start()]
     best = max(playing, key=lambda f: f.goal.value, default=None)
@@ -108,8 +103,8 @@ def live_table(args, live, out):
                      *(with_spread(i.value, i, f.exact, points)
                        for i in (f.goal, f.loss_floor, f.table_limit)),
                      with_spread(f.profit.value, f.profit, f.exact, amount), amount(f.per_spin),
-                     f"{f.spins.value:,.1f}", "exact" if f.exact else "sampled", mark))
-    table(rows, out)
+                     mean_spins(f.spins.value), "exact" if f.exact else "sampled", mark))
+    print(table(rows), file=out)
     print("", file=out)
     print(textwrap.fill(
         "Goal, loss floor and table limit: the chance that a run ends there; result: the final "
@@ -118,7 +113,7 @@ def live_table(args, live, out):
     sampled = [f for f in live if not f.exact]
     if sampled:
         print(textwrap.fill(
-            f"Sampled, with ± its 95 % interval: {count(sampled[0].runs, 'run')} of the "
+            f"Sampled, with ± its 95 % interval: {count(sampled[0].runs or 0, 'run')} of the "
             f"Monte Carlo (seed {args.seed}), where the exact solve was refused: "
             + "; ".join(f"{amount(f.choice.base_unit)}: {f.why}" for f in sampled) + ".",
             width=WIDTH), file=out)
@@ -138,16 +133,18 @@ def live_table(args, live, out):
     return best
 
 
-def best_unit_table(args, units, estimates, out):
+def best_unit_table(args: BestUnitSettings, units: list[float], estimates: dict[float, float],
+                    out: TextIO) -> "tuple[float, dict[float, SimulatorOdds | None]]":
     """Every candidate with its estimate, that estimate's interval and the
     exact chance; returns the exact pick (first of the highest, as the
     search breaks ties) and every candidate's exact figures."""
     exact = {u: exact_or_none(u, args) for u in units if allowed(u, args)}
-    chances = [exact[u].goal if exact.get(u) else 0.0 for u in units]
+    chances = [odds.goal if (odds := exact.get(u)) else 0.0 for u in units]
     best = units[chances.index(max(chances))]
     shown = [estimates.get(u, 0.0) for u in units]
     estimate_pick = units[shown.index(max(shown))]
-    rows = [("Base unit", "Host's estimate", "95 % interval", "Exact chance", "")]
+    rows: list[tuple[str, ...]] = [("Base unit", "Host's estimate", "95 % interval",
+                                    "Exact chance", "")]
     for unit in units:
         if unit not in exact:
             rows.append((amount(unit), "0.00 % (not estimated)", "", "", "more than the goal, "
@@ -158,8 +155,8 @@ def best_unit_table(args, units, estimates, out):
             mark = "estimate's pick" + (" and exact pick" if unit == best else "")
         rows.append((amount(unit), f"{estimates[unit]:.2f} %",
                      between(estimate_interval(estimates[unit])),
-                     percent(exact[unit].goal) if exact[unit] else "too many states", mark))
-    table(rows, out)
+                     percent(odds.goal) if (odds := exact[unit]) else "too many states", mark))
+    print(table(rows), file=out)
     if exact and best != estimate_pick:
         print(f"The exact chance picks {amount(best)} ({percent(max(chances))}); the estimate's "
               f"pick {amount(estimate_pick)} has {percent(chances[units.index(estimate_pick)])}.",
@@ -167,24 +164,25 @@ def best_unit_table(args, units, estimates, out):
     return best, exact
 
 
-def error_bars(figures, value):
+def error_bars(figures: list[LiveFigures],
+               value: Callable[[LiveFigures], Interval]) -> list[list[float]]:
     """matplotlib's yerr for the intervals of `value(f)`, in the plot's units."""
     return [[value(f).value - value(f).low for f in figures],
             [value(f).high - value(f).value for f in figures]]
 
 
-def plot(args, units, exact, estimates, live, path):
+def plot(args: BestUnitSettings, units: list[float],
+         exact: "dict[float, SimulatorOdds | None]", estimates: dict[float, float],
+         live: list[LiveFigures], path: str) -> str:
     """P(goal) against base unit above, the mean result a run below: the
     simulator run's exact figures with the host's estimates of its chance,
     and the live strategy's (95 % intervals where sampled)."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
-
+    pyplot = plotting.pyplot()
     figure, (chances, results) = pyplot.subplots(2, 1, figsize=(8, 7.5), dpi=110, sharex=True,
                                                  height_ratios=(3, 2))
-    xs = [u for u in units if exact.get(u)]
-    chances.plot(xs, [100 * exact[u].goal for u in xs], "o-", color="#1f4e79",
+    solved = {u: odds for u, odds in exact.items() if odds}
+    xs = [u for u in units if u in solved]
+    chances.plot(xs, [100 * solved[u].goal for u in xs], "o-", color="#1f4e79",
                  label="simulator run (the host's estimate counts it), exact")
     shown = [u for u in xs if u in estimates]
     spreads = [estimate_interval(estimates[u]) for u in shown]
@@ -203,7 +201,7 @@ def plot(args, units, exact, estimates, live, path):
     chances.set_ylim(0, 100)
     chances.set_ylabel("chance of reaching the goal (%)")
     chances.legend(loc="best", fontsize="small")
-    results.plot(xs, [exact[u].final_balance - args.bankroll for u in xs], "o-",
+    results.plot(xs, [solved[u].final_balance - args.bankroll for u in xs], "o-",
                  color="#1f4e79", label="simulator run, exact")
     results.errorbar(units, [f.profit.value for f in live],
                      yerr=error_bars(live, lambda f: f.profit), fmt="s--", color="#c62828",
@@ -222,11 +220,10 @@ def plot(args, units, exact, estimates, live, path):
         f"{amount(args.max_loss)}, corner maximum {amount(corner_maximum(args.straight_max))}: "
         f"the chance of the goal, and what a run loses on average", width=70))
     figure.tight_layout()
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    figure.savefig(path)
+    written = plotting.save(figure, path)
     pyplot.close(figure)
-    return path if os.path.splitext(path)[1][1:] else path + ".png"  # as savefig names it
+    return written
 
 
-def run(settings: BestUnitSettings, out):
+def run(settings: BestUnitSettings, out: TextIO) -> None:
     best_unit(settings, out)

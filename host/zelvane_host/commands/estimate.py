@@ -3,35 +3,23 @@ words, then the strategy module's estimate (a count over the simulator's
 fixed layout), with a progress bar."""
 import random
 import textwrap
-from dataclasses import dataclass
+from typing import Any, TextIO
 
 from ..analysis.estimates import RUNS, counted, no_run_starts
-from ..analysis.live_figures import Choice
+from ..analysis.live_figures import Choice, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render.live import plain_words
+from ..settings import EstimateSettings
+from ..table.table import seconds_per_spin
 from ..utils import modules
 from ..utils.progress import LONG, Progress
-from ..utils.wording import amount, count
-from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
+from ..utils.wording import WIDTH, amount, count
 
 
-@dataclass(frozen=True)
-class EstimateSettings:
-    seed: int = 7
-    base_unit: float = 1
-    bankroll: float = 200
-    goal: float = 50
-    max_loss: float = 100
-    starting_corners: int = 1
-    coverage: int = 30
-    straight_max: float = 100
-    live_runs: int = 10**5
-    username: str = "player"
-
-
-def estimate(args: EstimateSettings, out):
+def estimate(args: EstimateSettings, out: TextIO) -> Any:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress, \
             counted(zelvane, "Zelvane_Simulator", progress):
@@ -41,7 +29,7 @@ def estimate(args: EstimateSettings, out):
     print("", file=out)
     print(textwrap.fill(
         f"Host's estimate (Zelvane_Percentage), a count over the simulator's fixed layout, not "
-        f"the game the strategy plays: goal of {amount(args.goal)} reached in {percent}% of "
+        f"the game the strategy plays: goal of {amount(args.goal)} reached in {percent} % of "
         f"{count(RUNS, 'simulated run')} (base unit {amount(args.base_unit)}, bankroll "
         f"{amount(args.bankroll)}, max loss {amount(args.max_loss)})", width=WIDTH,
         subsequent_indent="  "), file=out)
@@ -52,5 +40,5 @@ def estimate(args: EstimateSettings, out):
     return percent
 
 
-def run(settings: EstimateSettings, out):
+def run(settings: EstimateSettings, out: TextIO) -> None:
     estimate(settings, out)

@@ -13,9 +13,13 @@ import stat
 import sys
 import tempfile
 from dataclasses import dataclass
+from typing import Any, Self, TextIO
 
 from ..analysis import rules
+from ..settings import InstallSettings
 from ..utils import modules
+from ..utils.errors import CommandFailed
+from ..utils.wording import joined
 
 PAGE_FILES = ("index.html", "scripts.js")
 
@@ -31,7 +35,7 @@ class Block:
 
 
 @functools.cache
-def blocks():
+def blocks() -> tuple[Block, ...]:
     """The installer's four blocks in its order; each anchor is the
     installer's own line for that block (rules.ANCHORS)."""
     menu, settings, call, function = rules.ANCHORS
@@ -43,7 +47,7 @@ def blocks():
     )
 
 
-class InstallFailed(Exception):
+class InstallFailed(CommandFailed):
     pass
 
 
@@ -52,7 +56,7 @@ NOTHING_INSTALLED = f"nothing installed: {' and '.join(PAGE_FILES)} are as they 
 NO_FOLLOW = getattr(os, "O_NOFOLLOW", 0)
 
 
-def plain_file(path):
+def plain_file(path: str) -> int:
     """A descriptor for reading the regular file at `path`, not a link's."""
     fd = os.open(path, os.O_RDONLY | NO_FOLLOW)
     if not stat.S_ISREG(os.fstat(fd).st_mode):
@@ -61,11 +65,11 @@ def plain_file(path):
     return fd
 
 
-def bits_of(fd):
+def bits_of(fd: int) -> int:
     return stat.S_IMODE(os.fstat(fd).st_mode)
 
 
-def set_bits(fd, path, bits):
+def set_bits(fd: int, path: str, bits: int) -> None:
     """Through the descriptor where the platform can, so that no name is followed."""
     os.chmod(fd if os.chmod in os.supports_fd else path, bits)
 
@@ -78,19 +82,19 @@ class Saved:
     bits: int
 
     @classmethod
-    def of(cls, path):
+    def of(cls, path: str) -> Self:
         target = os.path.realpath(path)
         with os.fdopen(plain_file(target), "rb") as f:
             return cls(path, target, f.read(), bits_of(f.fileno()))
 
-    def changed(self):
+    def changed(self) -> bool:
         try:
             with os.fdopen(plain_file(self.target), "rb") as f:
                 return (f.read(), bits_of(f.fileno())) != (self.content, self.bits)
         except OSError:
             return True
 
-    def restore(self):
+    def restore(self) -> str | None:
         """Puts the file back without writing through a link: the bits of the
         same plain file, else a new file made beside it that takes its name.
         When that fails, keeps the saved copy elsewhere and says where."""
@@ -101,7 +105,7 @@ class Saved:
             return self.keep(error)
         return None
 
-    def put_bits_back(self):
+    def put_bits_back(self) -> bool:
         """Whether the file at the saved name is plain and holds the saved
         content, with the saved bits now."""
         try:
@@ -116,7 +120,7 @@ class Saved:
         except OSError:
             return False  # a link now, or gone: replaced
 
-    def put_back(self):
+    def put_back(self) -> None:
         folder, name = os.path.split(self.target)
         fd, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".restore", dir=folder)
         try:
@@ -129,7 +133,7 @@ class Saved:
                 os.remove(temporary)
             raise
 
-    def keep(self, error):
+    def keep(self, error: OSError) -> str:
         try:
             fd, kept = tempfile.mkstemp(prefix=os.path.basename(self.path) + ".",
                                         suffix=".saved")
@@ -140,18 +144,18 @@ class Saved:
         return f"could not put {self.path} back ({error}); its saved copy is {kept}"
 
 
-def probe_append(path):
+def probe_append(path: str) -> None:
     with open(path, "a"):
         pass
 
 
-def probe_beside(path):
+def probe_beside(path: str) -> None:
     fd, probe = tempfile.mkstemp(prefix=".zelvane-probe-", dir=folder_of(path))
     os.close(fd)
     os.remove(probe)
 
 
-def folder_of(path):
+def folder_of(path: str) -> str:
     return os.path.dirname(os.path.realpath(path))
 
 
@@ -164,7 +168,7 @@ NEEDS = (
 )
 
 
-def unwritable(directory):
+def unwritable(directory: str) -> list[str]:
     """One line for each page file that the installer could not rewrite."""
     problems = []
     for name in PAGE_FILES:
@@ -179,7 +183,7 @@ def unwritable(directory):
     return problems
 
 
-def stands(text, block, code):
+def stands(text: str, block: Block, code: str) -> bool:
     """Whether `code` stands in `text` where the installer puts it: after the
     first line holding the anchor and the lines it copies before the block."""
     lines = text.splitlines(keepends=True)
@@ -192,15 +196,16 @@ def stands(text, block, code):
     return False
 
 
-def read_text(path):
+def read_text(path: str) -> str:
     # As the installer reads: the default encoding, line ends as text mode gives them.
     with open(path) as f:
         return f.read()
 
 
-def missing_blocks(directory, codes):
+def missing_blocks(directory: str, codes: dict[str, str]) -> list[tuple[Block, str]]:
     """(block, why) for each block not where it belongs."""
-    texts, missing = {}, []
+    texts: dict[str, str | Exception] = {}
+    missing: list[tuple[Block, str]] = []
     for block in blocks():
         if block.file not in texts:
             try:
@@ -215,23 +220,23 @@ def missing_blocks(directory, codes):
     return missing
 
 
-def run_installer(directory):
+def run_installer(directory: str) -> tuple[Any, list[str]]:
     """Imports the installer with `directory` as the host's page folder;
     returns the module and the lines it printed."""
     modules.prepare_path()
     printed = io.StringIO()
     # The installer patches the files in a bundled application's unpack
     # folder when there is one; pointing that at DIR aims it at the pages.
-    sys._MEIPASS = directory
+    sys._MEIPASS = directory  # type: ignore[attr-defined]
     try:
         with contextlib.redirect_stdout(printed):
             installer = modules.load("Add_strategy_Zelvane")
     finally:
-        del sys._MEIPASS
+        del sys._MEIPASS  # type: ignore[attr-defined]
     return installer, printed.getvalue().splitlines()
 
 
-def install(directory):
+def install(directory: str) -> list[str]:
     """Installs into `directory`; returns the names of the blocks added (none
     when all were in place). Raises InstallFailed with one line per problem
     after putting both files back."""
@@ -255,7 +260,7 @@ def install(directory):
         problems = [f"the installer said: {line}" for line in dict.fromkeys(printed)]
         problems += [f"{block.file}: {block.name} {why}" for block, why in missing]
         changed = [copy for copy in saved if copy.changed()]
-        kept = [note for copy in changed if (note := copy.restore())]
+        kept = [told for copy in changed if (told := copy.restore())]
         problems += kept or [NOTHING_INSTALLED]
         raise InstallFailed(problems)
     before = {os.path.basename(copy.path): as_read(copy.content) for copy in saved}
@@ -263,7 +268,7 @@ def install(directory):
             if not stands(before[block.file], block, codes[block.code])]
 
 
-def as_read(content):
+def as_read(content: bytes) -> str:
     """The text that reading `content` in text mode gives, as read_text does."""
     try:
         return io.TextIOWrapper(io.BytesIO(content)).read()
@@ -271,21 +276,13 @@ def as_read(content):
         return ""
 
 
-@dataclass(frozen=True)
-class InstallSettings:
-    dir: str
-
-
-def run(settings: InstallSettings, out):
+def run(settings: InstallSettings, out: TextIO) -> None:
     """Installs and says what changed; InstallFailed with its problems."""
     directory = os.path.abspath(settings.dir)
     added = install(directory)
     if added:
-        print(f"Installed into {directory}: added {join(added)}; the page offers Zelvane",
+        print(f"Installed into {directory}: added {joined(added)}; the page offers Zelvane",
               file=out)
     else:
         print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
 
-
-def join(names):
-    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]

@@ -1,110 +1,103 @@
 """The `odds` command: the live strategy's own odds first, in plain words,
 then the host's estimate labelled for what it counts, and in a details
-section the three models side by side; its table parts serve `best-unit`
-too."""
+section the three models side by side."""
 import random
 import textwrap
+from collections.abc import Callable
 from dataclasses import dataclass
+from typing import TYPE_CHECKING, Any, TextIO
 
-from ..analysis import intervals
-from ..analysis.bold_play import reference_words
-from ..analysis.estimates import RUNS, counted
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.bold_play import Reference, reference
+from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render.live import plain_words
+from ..render.reference import reference_words
+from ..settings import OddsSettings
+from ..table.table import seconds_per_spin
 from ..utils import modules
 from ..utils.progress import LONG, Progress
-from ..utils.wording import amount, count
-from .estimate import EstimateSettings
-from .live_summary import WIDTH, live_figures, plain_words, seconds_per_spin
+from ..utils.wording import WIDTH, amount, between, count, mean_spins, percent, table
 
-LIVE_RUNS = 10**6
-
-
-@dataclass(frozen=True)
-class OddsSettings(EstimateSettings):
-    """The estimate's settings; the Monte Carlo, where it stands in for the
-    exact solve, samples more runs."""
-    live_runs: int = LIVE_RUNS
+if TYPE_CHECKING:
+    from ..analysis.exact_odds import SimulatorOdds
 
 
-def percent(share):
-    return f"{100 * share:.2f} %"
-
-
-def between(interval, show=percent):
-    return f"{show(interval.low)} to {show(interval.high)}"
-
-
-def estimate_interval(value):
-    """The host's estimate (a percentage of RUNS runs) with its Wilson interval."""
-    return intervals.wilson(round(value * RUNS / 100), RUNS)
-
-
-def table(rows, out):
-    """Left-aligned columns, the first row the heading, each heading
-    underlined by a rule of its own length."""
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    rule = tuple("-" * len(heading) for heading in rows[0])
-    rows = [rows[0], rule, *rows[1:]]
-    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    print("\n".join(lines), file=out)
-
-
-def host_estimate(zelvane, base_unit, args, progress):
+def host_estimate(zelvane: Any, base_unit: float, args: OddsSettings, progress: Progress) -> Any:
     with counted(zelvane, "Zelvane_Simulator", progress):
         return zelvane.Zelvane_Percentage(base_unit, args.bankroll, args.goal, args.max_loss,
                                           args.username, True)
 
 
-def settings_words(args):
+def settings_words(args: OddsSettings) -> str:
     return (f"a bankroll of {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
             f"{amount(args.max_loss)}, base unit {amount(args.base_unit)}, "
             f"{count(args.starting_corners, 'starting corner')}, coverage {args.coverage}, "
             f"corner maximum {amount(corner_maximum(args.straight_max))}")
 
 
-def host_estimate_words(estimate, args):
+def host_estimate_words(estimate: float, args: OddsSettings) -> str:
     """The host function's figure, as the module gives it, named for what it counts."""
     return (f"The host's estimate (Zelvane_Percentage): the goal of {amount(args.goal)} reached "
-            f"in {estimate}% of {count(RUNS, 'run')}, a count over the simulator's fixed "
+            f"in {estimate} % of {count(RUNS, 'run')}, a count over the simulator's fixed "
             f"layout, not the game the strategy plays.")
 
 
-def mean_cell(interval, exact, show):
+def mean_cell(interval: Interval, exact: bool, show: Callable[[float], str]) -> str:
     return "exact" if exact else f"{show(interval.low)} to {show(interval.high)}"
 
 
-def odds(args: OddsSettings, out):
+@dataclass(frozen=True)
+class OddsResult:
+    """What the command works out, each figure with its method: the live
+    strategy's (exact, or sampled with its intervals), the host's estimate
+    with its interval, and the exact odds of the simulator run it counts."""
+    settings: OddsSettings
+    live: LiveFigures
+    estimate: float                 # the host's estimate: a percentage of RUNS runs
+    estimate_interval: Interval
+    exact: "SimulatorOdds | None"   # None where its chain is beyond the solver
+    reference: Reference            # bold play, for comparison
+
+
+def compute(args: OddsSettings) -> OddsResult:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
-    exact = exact_or_none(args.base_unit, args)
+    return OddsResult(args, live, estimate, estimate_interval(estimate),
+                      exact_or_none(args.base_unit, args),
+                      reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+
+
+def render(result: OddsResult, out: TextIO) -> None:
+    args, live, estimate, exact = result.settings, result.live, result.estimate, result.exact
     print(textwrap.fill(f"The live strategy from {settings_words(args)}:", width=WIDTH),
           file=out)
     print("\n".join(plain_words(live, seconds_per_spin())), file=out)
-    print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
+    print(reference_words(result.reference), file=out)
     print("", file=out)
     print(textwrap.fill(host_estimate_words(estimate, args), width=WIDTH,
                         subsequent_indent="  "), file=out)
     print("", file=out)
     print("Details", file=out)
     print("", file=out)
-    table([
+    print(table([
         ("", "Goal reached", "95 % interval", "Mean spins", "Mean final profit"),
         ("Live strategy", percent(live.goal.value), mean_cell(live.goal, live.exact, percent),
-         f"{live.spins.value:,.1f}", amount(live.profit.value)),
-        ("Simulator run, exact", *((percent(exact.goal), "exact", f"{exact.spins:,.1f}",
+         mean_spins(live.spins.value), amount(live.profit.value)),
+        ("Simulator run, exact", *((percent(exact.goal), "exact", mean_spins(exact.spins),
                                     amount(exact.final_balance - args.bankroll)) if exact
                                    else ("too many states to solve", "", "", ""))),
-        ("Host's estimate", f"{estimate:.2f} %", between(estimate_interval(estimate)), "", ""),
-    ], out)
+        ("Host's estimate", f"{estimate:.2f} %", between(result.estimate_interval), "", ""),
+    ]), file=out)
     print("", file=out)
-    live_source = (f"solved without sampling over its {count(live.states, 'state')}"
+    live_source = (f"solved without sampling over its {count(live.states or 0, 'state')}"
                    if live.exact else
-                   f"over {count(live.runs, 'run')} of a model of its money rules (seed "
+                   f"over {count(live.runs or 0, 'run')} of a model of its money rules (seed "
                    f"{args.seed}), as the exact solve was refused: {live.why}")
     for line in (
             f"Live strategy: the corners and splits the live run plays "
@@ -130,29 +123,20 @@ def odds(args: OddsSettings, out):
             continue
         spread = "" if live.exact else f"   ({between(share)})"
         print(f"  {label:<26}{percent(share.value):>9}{spread}", file=out)
-    for label, mean, sd, show in (("mean spins", live.spins, live.spins_sd, spins_shown),
+    for label, mean, sd, show in (("mean spins", live.spins, live.spins_sd, mean_spins),
                                   ("mean final profit", live.profit, live.profit_sd, amount)):
         spread = (f"   (sd {show(sd)})" if live.exact else
                   f"   ({show(mean.low)} to {show(mean.high)}; sd {show(sd)})")
         print(f"  {label:<26}{show(mean.value):>9}{spread}", file=out)
     print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
           f"(the mean final profit over the mean spins)", file=out)
-    return estimate, exact, live
 
 
-def spins_shown(value):
-    return f"{value:,.1f}"
+def odds(args: OddsSettings, out: TextIO) -> OddsResult:
+    result = compute(args)
+    render(result, out)
+    return result
 
 
-def exact_or_none(base_unit, args):
-    # Here, not at the top: scipy takes a while to load, and the other
-    # commands never need it.
-    from ..analysis.exact_odds import ChainTooLarge, simulator_odds
-    try:
-        return simulator_odds(base_unit, args.bankroll, args.goal, args.max_loss)
-    except ChainTooLarge:
-        return None
-
-
-def run(settings: OddsSettings, out):
+def run(settings: OddsSettings, out: TextIO) -> None:
     odds(settings, out)

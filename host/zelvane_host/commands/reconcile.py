@@ -4,17 +4,20 @@ import io
 import itertools
 import shutil
 import tempfile
-from dataclasses import dataclass
 from decimal import Decimal
+from typing import Any, TextIO
 
 from ..analysis import rules
-from ..analysis.ending_check import held_against_exact, held_lines
+from ..analysis.ending_check import held_against_exact
 from ..analysis.live_figures import Choice
+from ..render.sweep_check import held_lines
+from ..render.sweep_plot import plot_sweep
+from ..services.live_run import play
+from ..settings import PlaySettings, ReconcileSettings
 from ..table.money import to_number
+from ..utils import plotting
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
-from .play import PlaySettings, play
-from .sweep_plot import plot_sweep
 
 # (bankroll, goal, max loss, base unit, straight-up maximum)
 MONEY = (
@@ -26,14 +29,7 @@ MONEY = (
 GRID = tuple(itertools.product(rules.STARTING_COUNTS, rules.COVERAGES, MONEY))
 
 
-@dataclass(frozen=True)
-class ReconcileSettings:
-    runs: int = 200
-    data_dir: str = None   # None: a scratch folder
-    plot: str = None       # a PNG of the runs' results beside the exact odds
-
-
-def play_settings(n, data_dir):
+def play_settings(n: int, data_dir: str) -> PlaySettings:
     """Run n's settings: its seed, and its row of the grid in turn."""
     corners, coverage, money = GRID[n % len(GRID)]
     bankroll, goal, max_loss, unit, straight = (to_number(Decimal(m)) for m in money)
@@ -49,17 +45,19 @@ SHOWN = (("seed", "--seed"), ("starting_corners", "--starting-corners"),
          ("straight_max", "--straight-max"))
 
 
-def shown_settings(n):
-    settings = play_settings(n, None)
+def shown_settings(n: int) -> list[str]:
+    settings = play_settings(n, "")
     return [word for field, option in SHOWN for word in (option, str(getattr(settings, field)))]
 
 
-def sweep(runs, data_dir, results):
+def sweep(runs: int, data_dir: str, results: list[dict[str, Any]]) -> None:
     """Plays the runs, each added to `results` once it is played out."""
     with Progress("runs", runs) as progress:
         for n in range(runs):
             settings = play_settings(n, data_dir)
             summary = play(settings, io.StringIO(), progress_bar=False)
+            if summary.difference is None or summary.strategy_balance is None:
+                raise RuntimeError(f"run {n} ended without the strategy's record")
             results.append({"settings": shown_settings(n), "outcome": summary.outcome,
                             "choice": Choice.of(settings),
                             "result": summary.strategy_balance - settings.bankroll,
@@ -67,11 +65,11 @@ def sweep(runs, data_dir, results):
                             "untraced": summary.difference - summary.traced,
                             "causes": summary.causes})
             progress.advance()
-    return results
 
 
-def report(results, out):
-    outcomes, causes = {}, {}
+def report(results: list[dict[str, Any]], out: TextIO) -> bool:
+    outcomes: dict[str, int] = {}
+    causes: dict[str, tuple[int, int, Decimal]] = {}
     for r in results:
         outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
         for cause, (spins, differed) in r["causes"].items():
@@ -96,21 +94,21 @@ def report(results, out):
     return not untraced
 
 
-def held(results, out, plot=None):
+def held(results: list[dict[str, Any]], out: TextIO, plot: str | None = None) -> None:
     """The runs' endings beside the exact odds of their settings, and the plot."""
     check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
     print("", file=out)
     print("\n".join(held_lines(check)), file=out)
     if plot:
-        print(f"Plot: {plot_sweep(plot, results, check)}", file=out)
+        print(plotting.wrote(plot_sweep(plot, results, check)), file=out)
 
 
-def reconcile(settings: ReconcileSettings, out):
+def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
     """Plays and reports the runs; whether every difference was traced. An
     interrupted sweep reports the runs it finished, and keeps its files
     (a scratch folder too) where it says."""
     folder = settings.data_dir or tempfile.mkdtemp(prefix="zelvane-reconcile-")
-    results = []
+    results: list[dict[str, Any]] = []
     try:
         sweep(settings.runs, folder, results)
     except KeyboardInterrupt as stop:

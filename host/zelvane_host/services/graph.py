@@ -1,18 +1,21 @@
 """The live balance graph. It keeps the balance path the strategy hands it;
 `run()` writes it as a PNG and, when a display is there and the session
 allows it, keeps it to be shown in a window once the command has told the
-run (`show_windows`). With the run's
-notes it also shows the target balance and the loss floor, the hits, the
-positions covered at each spin, the table's balance wherever it is not the
-strategy's, and the seed, settings and outcome in its title. A long run is
-drawn thinned: its path through every bucket's extremes, its hit markers
-evenly sampled, its balance axis fitted to the path."""
+run (`show_windows`). With the run's notes it also shows the target balance
+and the loss floor, the hits, the positions covered at each spin, the
+table's balance wherever it is not the strategy's, and the seed, settings
+and outcome in its title. A long run is drawn thinned: its path through
+every bucket's extremes, its hit markers evenly sampled, its balance axis
+fitted to the path."""
 import itertools
 import os
-import sys
 import textwrap
+from collections.abc import Callable, Sequence
 from dataclasses import dataclass, field
+from types import ModuleType
+from typing import Any, TextIO
 
+from ..utils import plotting
 from ..utils.thinning import Thinned
 
 # Line styles by what a level line stands for.
@@ -33,25 +36,23 @@ TITLE_WIDTH = 110       # characters per title line at its size on a 10-inch fig
 LINE_REACH = 2.0
 
 
-def has_display():
-    if sys.platform in ("win32", "darwin"):
-        return True
-    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
-
-
 @dataclass
 class PlotNotes:
     title: str                                   # the run's seed and settings
-    outcome: str = None                          # how it ended, once it has
-    lines: list = field(default_factory=list)    # (balance, label, kind of LINE_STYLES)
-    hits: list = field(default_factory=list)     # (spin, balance after it), maybe a sample
-    hit_count: int = None                        # hits in all (None: as many as listed)
-    positions: list = field(default_factory=list)  # (spin, positions covered[, flag])
-    most_positions: int = None                   # the most a spin can cover
-    table: list = field(default_factory=list)    # (spin, table's balance, differs) or empty
+    outcome: str | None = None                   # how it ended, once it has
+    # (balance, label, kind of LINE_STYLES)
+    lines: list[tuple[float, str, str]] = field(default_factory=list)
+    # (spin, balance after it), maybe a sample
+    hits: list[tuple[int, float]] = field(default_factory=list)
+    hit_count: int | None = None                 # hits in all (None: as many as listed)
+    # (spin, positions covered[, flag])
+    positions: list[tuple[Any, ...]] = field(default_factory=list)
+    most_positions: int | None = None            # the most a spin can cover
+    # (spin, table's balance, differs) or empty
+    table: list[tuple[float, float, bool]] = field(default_factory=list)
 
 
-def fitted_range(values, lines):
+def fitted_range(values: Sequence[float], lines: Sequence[float]) -> tuple[float, float]:
     """The balance axis: the path's own range, widened to the lines that lie
     within LINE_REACH spans of it, with a margin."""
     low, high = min(values), max(values)
@@ -63,26 +64,26 @@ def fitted_range(values, lines):
     return low - margin, high + margin
 
 
-def spin_axis(axes):
+def spin_axis(axes: Any) -> None:
     """Whole spins, with thousands separators: 250,000."""
     from matplotlib import ticker
     axes.xaxis.get_major_locator().set_params(integer=True)
     axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, pos: f"{value:,.0f}"))
 
 
-def money_formatter():
+def money_formatter() -> Any:
     """Tick labels as amounts, with thousands separators and never an offset:
     at a balance of 1e9 the axis still reads 1,000,000,000."""
     from matplotlib import ticker
 
     class Money(ticker.Formatter):
-        ticks = ()
+        ticks: tuple[float, ...] = ()
 
-        def set_locs(self, locs):
+        def set_locs(self, locs: list[float]) -> None:
             super().set_locs(locs)
             self.ticks = tuple(locs)
 
-        def __call__(self, value, pos=None):
+        def __call__(self, value: float, pos: int | None = None) -> str:
             # Cents only when some tick needs them.
             whole = all(float(tick).is_integer() for tick in self.ticks)
             return f"{value:,.0f}" if whole else f"{value:,.2f}"
@@ -91,22 +92,26 @@ def money_formatter():
 
 
 class BalanceGraph:
-    def __init__(self, title, strategy, icon, start_balance, plot_path, show_window,
-                 notes=None):
+    def __init__(self, title: str, strategy: str, icon: str, start_balance: float,
+                 plot_path: str, show_window: bool,
+                 notes: Callable[[], PlotNotes | None] | None = None) -> None:
         self.title = title
         self.strategy = strategy
         self.icon = icon
         self.start_balance = start_balance
         self.plot_path = plot_path
         self.show_window = show_window
-        self.notes = notes or (lambda: None)
-        self._spins, self._balances, self._length = [0], [start_balance], 1
-        self.stake = 0
+        self.notes: Callable[[], PlotNotes | None] = notes or (lambda: None)
+        self._spins: Sequence[int] = [0]
+        self._balances: Sequence[float] = [start_balance]
+        self._length = 1
+        self.stake: float = 0
         self.updates = 0
-        self.written = None
-        self.window = None      # the figure run() keeps for show_windows
+        self.written: str | None = None
+        self.window: Any = None      # the figure run() keeps for show_windows
 
-    def update(self, strategy, spins, balances, stake):
+    def update(self, strategy: str, spins: Sequence[int], balances: Sequence[float],
+               stake: float) -> None:
         if len(spins) != len(balances):
             raise ValueError("spins and balances must be of equal length")
         # The strategy hands its whole lists at every spin, growing by one
@@ -118,14 +123,14 @@ class BalanceGraph:
         self.updates += 1
 
     @property
-    def spins(self):
+    def spins(self) -> list[int]:
         return list(itertools.islice(self._spins, self._length))
 
     @property
-    def balances(self):
+    def balances(self) -> list[float]:
         return list(itertools.islice(self._balances, self._length))
 
-    def path(self):
+    def path(self) -> list[tuple[float, float, bool]]:
         """The balance path thinned for drawing: [(spin, balance, False), ...]."""
         thinned = Thinned(PATH_BUCKETS)
         for spin, balance in zip(itertools.islice(self._spins, self._length),
@@ -133,7 +138,7 @@ class BalanceGraph:
             thinned.add(spin, float(balance))
         return thinned.points()
 
-    def _figure(self, pyplot):
+    def _figure(self, pyplot: ModuleType) -> Any:
         notes = self.notes()
         with_positions = bool(notes and notes.positions)
         if with_positions:
@@ -154,7 +159,7 @@ class BalanceGraph:
         axes.yaxis.set_major_formatter(money_formatter())
         axes.set_ylabel("balance")
         axes.grid(True, alpha=0.3)
-        if with_positions:
+        if with_positions and notes is not None:
             self._positions(level_axes, notes)
         else:
             axes.set_xlabel("spin")
@@ -162,7 +167,7 @@ class BalanceGraph:
         figure.tight_layout()
         return figure
 
-    def _notes(self, axes, notes, ys):
+    def _notes(self, axes: Any, notes: PlotNotes, ys: list[float]) -> None:
         table = notes.table
         if table:
             # Only where the two books part: elsewhere the line would hide
@@ -195,7 +200,7 @@ class BalanceGraph:
         axes.set_title("\n".join(textwrap.fill(line, TITLE_WIDTH)
                                  for part in parts for line in part.split("\n")), fontsize=9)
 
-    def _positions(self, axes, notes):
+    def _positions(self, axes: Any, notes: PlotNotes) -> None:
         spins = [p[0] for p in notes.positions]
         covered = [p[1] for p in notes.positions]
         axes.step(spins, covered, where="mid", color=LEVEL_COLOR, linewidth=1.0)
@@ -208,24 +213,19 @@ class BalanceGraph:
         spin_axis(axes)
 
     @property
-    def window_title(self):
+    def window_title(self) -> str:
         run = os.path.splitext(os.path.basename(self.plot_path))[0]
         return f"{self.strategy} balance graph, run {run}: close this window to finish"
 
-    def run(self):
+    def run(self) -> None:
         """Writes the PNG. A window is not shown here, where it would hold
         the strategy's call and with it the run's summary: the figure is
         kept for show_windows, which the command calls once it has told
         the run."""
-        import matplotlib
-        window = self.show_window and has_display()
-        if not window:
-            matplotlib.use("Agg")
-        from matplotlib import pyplot
+        window = self.show_window and plotting.has_display()
+        pyplot = plotting.pyplot(window)
         figure = self._figure(pyplot)
-        os.makedirs(os.path.dirname(self.plot_path) or ".", exist_ok=True)
-        figure.savefig(self.plot_path)
-        self.written = self.plot_path
+        self.written = plotting.save(figure, self.plot_path)
         print(f"Balance graph written to {self.plot_path}")
         if window and figure.canvas.manager is not None:
             figure.canvas.manager.set_window_title(self.window_title)
@@ -234,13 +234,13 @@ class BalanceGraph:
             pyplot.close(figure)
 
 
-def show_windows(graphs, out):
+def show_windows(graphs: Sequence[BalanceGraph], out: TextIO) -> None:
     """Shows the kept graph windows, after the run has been told in full,
     and waits until they are closed."""
     figures = [g.window for g in graphs if g.window is not None]
     if not figures:
         return
-    from matplotlib import pyplot
+    pyplot = plotting.pyplot(window=True)
     print(f"The balance graph is open in its window ({graphs[-1].window_title}); the run is "
           f"over and its files are written.", file=out, flush=True)
     try:

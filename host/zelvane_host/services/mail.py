@@ -7,6 +7,8 @@ import smtplib
 import socket
 import ssl
 from dataclasses import dataclass
+from decimal import Decimal
+from typing import Any
 from email.message import EmailMessage
 from email.utils import formatdate, make_msgid
 
@@ -34,7 +36,7 @@ class Delivery:
     note: str = ""
 
 
-def shown(value):
+def shown(value: object) -> object:
     """An amount in the command line's money style; anything else as it came."""
     try:
         return amount(value)
@@ -42,8 +44,10 @@ def shown(value):
         return value
 
 
-def compose(casino, table, to_addr, result, currency, base_unit, initial_balance, balance,
-            goal, total_time, strategy, from_addr, *, table_balance=None, refused=0):
+def compose(casino: str, table: str, to_addr: str, result: str, currency: str, base_unit: Any,
+            initial_balance: Any, balance: Any, goal: Any, total_time: str, strategy: str,
+            from_addr: str, *, table_balance: Decimal | None = None,
+            refused: int = 0) -> EmailMessage:
     """The report of the strategy's figures; with the table's balance and
     refused chips beside them, and leading with the table's figures when the
     two books disagree."""
@@ -73,7 +77,7 @@ def compose(casino, table, to_addr, result, currency, base_unit, initial_balance
     return message
 
 
-def _is_loopback(host):
+def _is_loopback(host: str) -> bool:
     try:
         return all(ipaddress.ip_address(info[4][0]).is_loopback
                    for info in socket.getaddrinfo(host, None))
@@ -81,8 +85,9 @@ def _is_loopback(host):
         return False
 
 
-def send(message, settings, password):
+def send(message: EmailMessage, settings: SmtpSettings, password: str | None) -> None:
     """Sends over SMTP; raises on any failure."""
+    server: smtplib.SMTP
     if settings.security == "ssl":
         server = smtplib.SMTP_SSL(settings.host, settings.port, timeout=settings.timeout,
                                   context=ssl.create_default_context())
@@ -104,7 +109,7 @@ def send(message, settings, password):
         server.send_message(message)
 
 
-def write_outbox(message, folder, stem):
+def write_outbox(message: EmailMessage, folder: str, stem: str) -> str:
     os.makedirs(folder, exist_ok=True)
     for n in range(1000):
         path = os.path.join(folder, f"{stem}{'' if n == 0 else f'-{n}'}.eml")
@@ -117,7 +122,7 @@ def write_outbox(message, folder, stem):
     raise FileExistsError(f"no free outbox name for {stem} in {folder}")
 
 
-def deliver(message, settings, outbox, stem):
+def deliver(message: EmailMessage, settings: SmtpSettings, outbox: str, stem: str) -> Delivery:
     if settings.host:
         try:
             send(message, settings, os.environ.get(PASSWORD_VARIABLE))

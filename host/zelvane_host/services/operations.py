@@ -3,6 +3,8 @@ is a method of the session with the operation's own signature, and the
 `Merovan` module forwards a call of that name to the current session."""
 import functools
 import inspect
+from collections.abc import Callable
+from typing import Any
 
 from .session import HostSession, current
 
@@ -15,23 +17,23 @@ OPERATIONS = (
 )
 
 
-def forwarder(name):
+def forwarder(name: str) -> Callable[..., Any]:
     """A module-level function `name` with the session method's signature
     (less self) that calls that method of the session open at call time."""
     method = getattr(HostSession, name)
 
     @functools.wraps(method)
-    def forward(*args, **kwargs):
+    def forward(*args: Any, **kwargs: Any) -> Any:
         return getattr(current(), name)(*args, **kwargs)
 
     parameters = list(inspect.signature(method).parameters.values())[1:]
-    forward.__signature__ = inspect.Signature(parameters)
+    forward.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
     forward.__qualname__ = name
     del forward.__wrapped__
     return forward
 
 
-def forwarders(module_name):
+def forwarders(module_name: str) -> dict[str, Callable[..., Any]]:
     """Every operation's forwarder by name, as `module_name`'s own."""
     made = {name: forwarder(name) for name in OPERATIONS}
     for function in made.values():

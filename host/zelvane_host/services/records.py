@@ -17,31 +17,34 @@ import io
 import itertools
 import json
 import os
+import sys
 from collections import namedtuple
+from collections.abc import Callable, Iterable, Sequence
 from datetime import datetime
+from decimal import Decimal
+from typing import Any
 
 from ..table.money import to_money, to_number
 
-RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
-                 "final_balance", "result", "total_time")
+# A run's record as the strategy hands it, read by its fields' names.
+Record = namedtuple("Record", ("date", "casino", "strategy", "base_unit", "initial_balance",
+                               "goal", "final_balance", "result", "total_time"))
+RECORD_FIELDS = Record._fields
 ADDED_FIELDS = ("seed", "spins", "max_loss", "starting_corners", "coverage", "table_balance",
                 "refused_chips", "stop")
 COLUMNS = ("run",) + RECORD_FIELDS + ADDED_FIELDS
-# A run's record as the strategy hands it, read by its fields' names.
-Record = namedtuple("Record", RECORD_FIELDS)
 
 
-def _lock(fd):
-    try:
-        import fcntl
-    except ImportError:  # Windows
+def _lock(fd: int) -> None:
+    if sys.platform == "win32":
         import msvcrt
         msvcrt.locking(fd, msvcrt.LK_LOCK, 1)
     else:
+        import fcntl
         fcntl.flock(fd, fcntl.LOCK_EX)
 
 
-def _append(path, chunks, header=""):
+def _append(path: str, chunks: Iterable[str], header: str = "") -> None:
     # In append mode and under the file's lock: runs writing at once never
     # mix their lines, and only the first writes the header of an empty
     # file. The text comes in chunks, so that a long run's balance path is
@@ -52,7 +55,7 @@ def _append(path, chunks, header=""):
         _lock(fd)
         if header and os.fstat(fd).st_size == 0:
             _write(fd, header)
-        pending = []
+        pending: list[str] = []
         for chunk in chunks:
             pending.append(chunk)
             if len(pending) >= CHUNKS_PER_WRITE:
@@ -67,19 +70,19 @@ def _append(path, chunks, header=""):
 CHUNKS_PER_WRITE = 4096
 
 
-def _write(fd, text):
+def _write(fd: int, text: str) -> None:
     data = memoryview(text.encode("utf-8"))
     while data:
         data = data[os.write(fd, data):]
 
 
-def _csv_row(values):
+def _csv_row(values: Iterable[object]) -> str:
     out = io.StringIO()
     csv.writer(out).writerow(values)
     return out.getvalue()
 
 
-def csv_money(value):
+def csv_money(value: object) -> str:
     """The stand-in's amounts in records.csv: 250.00; none: empty."""
     return "" if value is None else f"{to_money(value):.2f}"
 
@@ -92,7 +95,10 @@ class Records:
     `ending`: (the final balance) -> the sentence naming what ended the
     run, asked likewise."""
 
-    def __init__(self, folder, run_id, seed=None, settings=None, table=None, ending=None):
+    def __init__(self, folder: str, run_id: str, seed: int | None = None,
+                 settings: dict[str, Any] | None = None,
+                 table: Callable[[], tuple[Decimal, int]] | None = None,
+                 ending: Callable[[float], str | None] | None = None) -> None:
         self.folder = folder
         self.run_id = run_id
         self.seed = seed
@@ -102,39 +108,40 @@ class Records:
         os.makedirs(folder, exist_ok=True)
         self.balances_path = os.path.join(folder, "balances.jsonl")
         self.records_path = os.path.join(folder, "records.csv")
-        self.saved_balances = []
-        self.saved_records = []
+        self.saved_balances: list[Any] = []
+        self.saved_records: list[list[Any]] = []
 
-    def save_balance(self, values):
+    def save_balance(self, values: Any) -> None:
         # The run hands its spin counts, then its balances, at its end; they
         # are written with its record, as one line. Kept as handed, not
         # copied: the strategy changes them no more.
         self.saved_balances.append(values)
 
-    def last_record(self):
+    def last_record(self) -> Any:
         """The run's record, or None before the strategy saved one."""
         return Record._make(self.saved_records[-1]) if self.saved_records else None
 
-    def spins(self):
+    def spins(self) -> int:
         counts = self.saved_balances[0] if self.saved_balances else []
         return counts[-1] if counts else 0
 
-    def save_data(self, record):
-        record = list(record)
-        if len(record) != len(RECORD_FIELDS):
-            raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(record)}")
-        self.saved_records.append(record)
+    def save_data(self, record: Iterable[Any]) -> None:
+        values = list(record)
+        if len(values) != len(RECORD_FIELDS):
+            raise ValueError(f"a run record has {len(RECORD_FIELDS)} values, not {len(values)}")
+        self.saved_records.append(values)
         table_balance, refused = self.table() if self.table else (None, None)
-        stop = self.ending(Record._make(record).final_balance) if self.ending else None
-        line = self._balances_line(record, table_balance, refused, stop)
+        stop = self.ending(Record._make(values).final_balance) if self.ending else None
+        line = self._balances_line(values, table_balance, refused, stop)
         _append(self.balances_path, itertools.chain(json.JSONEncoder().iterencode(line), "\n"))
         settings = self.settings
-        _append(self.records_path, [_csv_row([self.run_id] + record + [
+        _append(self.records_path, [_csv_row([self.run_id] + values + [
             self.seed, self.spins(), csv_money(settings.get("max_loss")),
             settings.get("starting_corners"), settings.get("coverage"), csv_money(table_balance),
             refused, stop])], header=_csv_row(COLUMNS))
 
-    def _balances_line(self, record, table_balance, refused, stop):
+    def _balances_line(self, record: Sequence[Any], table_balance: Decimal | None,
+                       refused: int | None, stop: str | None) -> dict[str, Any]:
         lists = self.saved_balances
         path = ({"spins": lists[0], "balances": lists[1]} if len(lists) == 2
                 else {"lists": lists})
@@ -146,7 +153,7 @@ class Records:
                 "refused_chips": refused, "stop": stop, "path": path}
 
 
-def read_records(path):
+def read_records(path: str) -> list[dict[str, str | None]]:
     """Every row of records.csv as a dict of COLUMNS; a column the row's
     file had not yet is None."""
     with open(path, newline="", encoding="utf-8") as f:
@@ -154,10 +161,11 @@ def read_records(path):
     return [dict(zip(COLUMNS, row + [None] * (len(COLUMNS) - len(row)))) for row in rows[1:]]
 
 
-def read_runs(path):
+def read_runs(path: str) -> list[dict[str, Any]]:
     """Every run of balances.jsonl in the form written now; the two lines of
     a run from an older file become one, its missing fields None."""
-    runs, older = [], {}
+    runs: list[dict[str, Any]] = []
+    older: dict[str, dict[str, Any]] = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             item = json.loads(line)

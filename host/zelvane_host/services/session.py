@@ -3,37 +3,41 @@
 the time (`with HostSession(...) as session:`)."""
 import json
 import os
+from collections.abc import Callable
 from dataclasses import dataclass, field
 from datetime import datetime
+from typing import Any, Literal
 
 from ..table import chips
-from .clock import VirtualClock
-from .graph import BalanceGraph
-from .mail import SmtpSettings, compose, deliver
+from .clock import RealClock, VirtualClock
+from .graph import BalanceGraph, PlotNotes
+from .mail import Delivery, SmtpSettings, compose, deliver
 from .records import Records
+from ..table.ledger import Round
 from ..table.table import Table, TableSettings
+from ..table.wheels import Wheel
 
 MARKER_MODE = 0o644
 
 # The sessions open now, the innermost last: the host's modules hand the
 # strategy's calls to it, from whichever thread they come.
-_open = []
+_open: list["HostSession"] = []
 
 
-def current():
+def current() -> "HostSession":
     if not _open:
         raise RuntimeError("no table is open: the host stand-in needs a session "
                            "(with zelvane_host.services.session.HostSession(...))")
     return _open[-1]
 
 
-def format_time(seconds):
-    seconds = int(seconds)
-    sign, seconds = ("-", -seconds) if seconds < 0 else ("", seconds)
-    return f"{sign}{seconds // 3600}:{seconds % 3600 // 60:02d}:{seconds % 60:02d}"
+def format_time(seconds: float) -> str:
+    whole = int(seconds)
+    sign, whole = ("-", -whole) if whole < 0 else ("", whole)
+    return f"{sign}{whole // 3600}:{whole % 3600 // 60:02d}:{whole % 60:02d}"
 
 
-def _free_run_id(data_dir, stem):
+def _free_run_id(data_dir: str, stem: str) -> str:
     """The first of stem, stem-2, ... that no run has used, reserved by
     creating its marker in runs/ exclusively: runs started at once, in one
     process or several, never share an id. Runs from before the markers
@@ -69,19 +73,19 @@ def _free_run_id(data_dir, stem):
 class HostSession:
     data_dir: str
     settings: TableSettings = field(default_factory=TableSettings)
-    clock: object = field(default_factory=VirtualClock)
+    clock: VirtualClock | RealClock = field(default_factory=VirtualClock)
     smtp: SmtpSettings = field(default_factory=SmtpSettings)
     show_window: bool = False
     run_id: str = ""
-    on_settle: object = None
+    on_settle: Callable[[Round], None] | None = None
     # The run's settings as the user gave them, kept with its records.
-    run_settings: dict = None
+    run_settings: dict[str, Any] | None = None
     # () -> graph.PlotNotes for the balance graph, or None: plain graph.
-    plot_notes: object = None
+    plot_notes: Callable[[], PlotNotes] | None = None
     # Where the winning numbers come from (table.wheels); None: the seeded wheel.
-    wheel: object = None
+    wheel: Wheel | None = None
 
-    def __post_init__(self):
+    def __post_init__(self) -> None:
         self.data_dir = os.path.abspath(self.data_dir)
         stem = self.run_id or f"{datetime.now():%Y%m%d-%H%M%S}-seed{self.settings.seed}"
         self.run_id = _free_run_id(self.data_dir, stem)
@@ -90,25 +94,25 @@ class HostSession:
         self.records = Records(self.data_dir, self.run_id, seed=self.settings.seed,
                                settings=self.run_settings,
                                table=lambda: (ledger.balance, ledger.refused))
-        self.graphs = []
-        self.deliveries = []
+        self.graphs: list[BalanceGraph] = []
+        self.deliveries: list[Delivery] = []
         self.muted = False
         self.spoken = 0
 
-    def __enter__(self):
+    def __enter__(self) -> "HostSession":
         _open.append(self)
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> Literal[False]:
         # By identity: sessions closed out of order leave the others open.
         del _open[max(i for i, s in enumerate(_open) if s is self)]
         return False
 
-    def _settled(self, record):
+    def _settled(self, record: Round) -> None:
         if self.on_settle:
             self.on_settle(record)
 
-    def _check(self, casino, table, currency=None):
+    def _check(self, casino: object, table: object, currency: object = None) -> None:
         s = self.settings
         if casino != s.casino or table != s.table:
             raise ValueError(f"no table {table!r} open at {casino!r} "
@@ -117,96 +121,102 @@ class HostSession:
             raise ValueError(f"the table plays in {s.currency}, not {currency!r}")
 
     @property
-    def plot_path(self):
+    def plot_path(self) -> str:
         return os.path.join(self.data_dir, "plots", self.run_id + ".png")
 
     @property
-    def outbox(self):
+    def outbox(self) -> str:
         return os.path.join(self.data_dir, "outbox")
 
     # Table state.
 
-    def is_light(self, casino, table):
+    def is_light(self, casino: str, table: str) -> bool:
         self._check(casino, table)
         return False
 
-    def mute(self, casino, table):
+    def mute(self, casino: str, table: str) -> None:
         self._check(casino, table)
         self.muted = True
 
-    def speak_message(self):
+    def speak_message(self) -> None:
         self.spoken += 1
 
-    def max_bets(self, casino, table):
+    def max_bets(self, casino: str, table: str) -> list[int | float]:
         self._check(casino, table)
         return self.table.max_bets()
 
-    def can_I_bet(self, casino, table):
+    def can_I_bet(self, casino: str, table: str) -> bool:
         self._check(casino, table)
         return self.table.can_bet()
 
-    def bet_time_closed(self, casino, table):
+    def bet_time_closed(self, casino: str, table: str) -> bool:
         self._check(casino, table)
         return self.table.betting_closed()
 
-    def result_check(self, casino, table, i):
+    def result_check(self, casino: str, table: str, i: int) -> int:
         self._check(casino, table)
         return self.table.result(i)
 
     # Chips.
 
-    def find_best_combination(self, casino, table, currency, amount, version):
+    def find_best_combination(self, casino: str, table: str, currency: str, amount: object,
+                              version: object) -> dict[int | float, int]:
         self._check(casino, table, currency)
         return chips.find_best_combination(amount)
 
-    def optimize_bet_placement(self, casino, table, currency, count, total, version):
+    def optimize_bet_placement(self, casino: str, table: str, currency: str, count: int,
+                               total: object,
+                               version: object) -> str | tuple[list[int | float], list[int]]:
         self._check(casino, table, currency)
         return chips.optimize_bet_placement(count, total)
 
-    def click_at_base_unit(self, casino, table, currency, chip, balance, initial_balance,
-                           version):
+    def click_at_base_unit(self, casino: str, table: str, currency: str, chip: object,
+                           balance: object, initial_balance: object, version: object) -> None:
         self._check(casino, table, currency)
         self.table.select_chip(chip)
 
-    def click_on_square(self, casino, table, smallest):
+    def click_on_square(self, casino: str, table: str, smallest: int) -> None:
         self._check(casino, table)
         self.table.click_corner(smallest)
 
-    def click_on_cheval(self, casino, table, first, second):
+    def click_on_cheval(self, casino: str, table: str, first: int, second: int) -> None:
         self._check(casino, table)
         self.table.click_split(first, second)
 
-    def click_at_repeat(self, casino, table, initial_balance, version):
+    def click_at_repeat(self, casino: str, table: str, initial_balance: object,
+                        version: object) -> None:
         self._check(casino, table)
         self.table.repeat()
 
-    def click_at_double(self, casino, table, initial_balance, version):
+    def click_at_double(self, casino: str, table: str, initial_balance: object,
+                        version: object) -> None:
         self._check(casino, table)
         self.table.double()
 
-    def get_base_units(self, casino, table, currency):
+    def get_base_units(self, casino: str, table: str, currency: str) -> list[float]:
         self._check(casino, table, currency)
         return list(self.settings.base_units)
 
     # Reports.
 
-    def save_balance(self, values):
+    def save_balance(self, values: Any) -> None:
         self.records.save_balance(values)
 
-    def save_data(self, record):
+    def save_data(self, record: Any) -> None:
         self.records.save_data(record)
 
-    def send_email(self, casino, table, to_addr, result, currency, base_unit, initial_balance,
-                   balance, goal, total_time, strategy, *, from_addr):
+    def send_email(self, casino: str, table: str, to_addr: str, result: str, currency: str,
+                   base_unit: Any, initial_balance: Any, balance: Any, goal: Any,
+                   total_time: str, strategy: str, *, from_addr: str) -> None:
         ledger = self.table.ledger
         message = compose(casino, table, to_addr, result, currency, base_unit, initial_balance,
                           balance, goal, total_time, strategy, from_addr,
                           table_balance=ledger.balance, refused=ledger.refused)
         delivery = deliver(message, self.smtp, self.outbox, self.run_id)
         self.deliveries.append(delivery)
-        return None
 
-    def live_graph(self, title, strategy, icon, start_balance):
+    def live_graph(self, title: str, strategy: str, icon: str,
+                   start_balance: float) -> BalanceGraph:
         graph = BalanceGraph(title, strategy, icon, start_balance, self.plot_path,
                              self.show_window, notes=lambda: self.plot_notes and self.plot_notes())
         self.graphs.append(graph)

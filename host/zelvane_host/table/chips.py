@@ -10,7 +10,7 @@ CHIPS = tuple(Decimal(v) for v in (
     "1000", "500", "100", "25", "10", "5", "2", "1", "0.5", "0.1", "0.05", "0.01"))
 
 
-def chip_value(value):
+def chip_value(value: object) -> Decimal:
     """The chip of the host's value; a value that is no chip is refused, as
     the table has no button for it."""
     amount = to_money(value)
@@ -19,7 +19,8 @@ def chip_value(value):
     return amount
 
 
-def combination(amount, chips=CHIPS):
+def combination(amount: Decimal, chips: tuple[Decimal, ...] = CHIPS
+                ) -> list[tuple[Decimal, int]]:
     """Fewest chips adding up exactly to `amount`: [(chip, count), ...]
     largest chip first, counts above zero."""
     rest, parts = amount, []
@@ -32,17 +33,18 @@ def combination(amount, chips=CHIPS):
     return parts
 
 
-def find_best_combination(amount):
+def find_best_combination(amount: object) -> dict[int | float, int]:
     """The host's answer: a dict chip value -> count, largest chip first."""
     return {to_number(chip): count for chip, count in combination(to_money(amount))}
 
 
-def doubling_plan(share, chips=CHIPS):
+def doubling_plan(share: Decimal, chips: tuple[Decimal, ...] = CHIPS
+                  ) -> tuple[list[Decimal], list[int]] | None:
     """A cheaper way to lay `share` on each of several positions: one chip
     doubled `d` times, then single chips for the rest. Returns (chips, doubles)
     or None when plain chips need no more clicks than the plan."""
     plain = sum(count for _, count in combination(share, chips))
-    best = None
+    best: tuple[int, list[Decimal], list[int]] | None = None
     for chip in chips:
         doubled, d = chip * 2, 1
         while doubled <= share:
@@ -55,14 +57,15 @@ def doubling_plan(share, chips=CHIPS):
     return None if best is None else (best[1], best[2])
 
 
-def optimize_bet_placement(count, total):
+def optimize_bet_placement(count: int, total: object
+                           ) -> str | tuple[list[int | float], list[int]]:
     """The host's placement plan for `total` spread evenly over `count`
     positions: "Old way" (lay plain chips), or ([chip per step], [doublings
     after each step])."""
-    total = to_money(total)
+    amount = to_money(total)
     if count < 1:
         return "Old way"
-    share = total / count
+    share = amount / count
     if share != share.quantize(CENT) or share <= 0:
         return "Old way"
     plan = doubling_plan(share.quantize(CENT))

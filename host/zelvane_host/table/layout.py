@@ -12,14 +12,14 @@ MAX_BET_MULTIPLES = (1, 2, 3, 4, 6, 12, 18)
 POCKETS = 37  # 0 to 36
 
 
-def corner_numbers(smallest):
+def corner_numbers(smallest: int) -> frozenset[int]:
     """The four numbers of the corner whose top-left number is `smallest`."""
     if not isinstance(smallest, int) or not 1 <= smallest <= 32 or smallest % 3 == 0:
         raise ValueError(f"no corner starts at {smallest!r}")
     return frozenset((smallest, smallest + 1, smallest + 3, smallest + 4))
 
 
-def split_numbers(first, second):
+def split_numbers(first: int, second: int) -> frozenset[int]:
     """The two numbers of a split: neighbours in a row or in a column."""
     low, high = sorted((first, second))
     if not all(isinstance(n, int) and 1 <= n <= 36 for n in (low, high)):

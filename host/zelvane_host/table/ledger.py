@@ -9,10 +9,14 @@ grow with its spins.
 """
 import itertools
 from collections import deque
+from collections.abc import Mapping
 from dataclasses import dataclass, field
 from decimal import Decimal
 
 from .layout import PAYOUT_TO_ONE
+
+# A bet's place: ("corner" or "split", its numbers).
+Position = tuple[str, frozenset[int]]
 
 # How many of the latest rounds and refusals are kept: more than one spin makes.
 RECENT = 256
@@ -28,18 +32,18 @@ class Round:
     number: int
     staked: Decimal
     returned: Decimal
-    layout: dict
+    layout: dict[Position, Decimal]
     balance: Decimal
 
     @property
-    def net(self):
+    def net(self) -> Decimal:
         return self.returned - self.staked
 
 
 @dataclass
 class Refusal:
     action: str
-    position: tuple
+    position: Position | tuple[Position, ...] | tuple[()]
     amount: Decimal
     reason: str
 
@@ -48,18 +52,19 @@ class Refusal:
 class Ledger:
     balance: Decimal
     # position -> amount; a position is ("corner"|"split", frozenset of numbers)
-    layout: dict = field(default_factory=dict)
-    last_layout: dict = field(default_factory=dict)
-    rounds: deque = field(default_factory=lambda: deque(maxlen=RECENT))
-    refusals: deque = field(default_factory=lambda: deque(maxlen=RECENT))
+    layout: dict[Position, Decimal] = field(default_factory=dict)
+    last_layout: dict[Position, Decimal] = field(default_factory=dict)
+    rounds: deque[Round] = field(default_factory=lambda: deque(maxlen=RECENT))
+    refusals: deque[Refusal] = field(default_factory=lambda: deque(maxlen=RECENT))
     settled: int = 0            # rounds settled since the table opened
     refused: int = 0            # chips (or repeat and double presses) refused
-    first_refusal: "Refusal" = None
+    first_refusal: Refusal | None = None
 
-    def staked(self):
+    def staked(self) -> Decimal:
         return sum(self.layout.values(), Decimal(0))
 
-    def lay(self, position, amount, limit, action="chip"):
+    def lay(self, position: Position, amount: Decimal, limit: Decimal,
+            action: str = "chip") -> bool:
         """Adds `amount` on `position` unless the table refuses it; tells
         whether it was laid."""
         reason = None
@@ -74,19 +79,21 @@ class Ledger:
         self.balance -= amount
         return True
 
-    def refuse(self, action, position, amount, reason):
+    def refuse(self, action: str, position: Position | tuple[Position, ...] | tuple[()],
+               amount: Decimal, reason: str) -> None:
         refusal = Refusal(action, position, amount, reason)
         self.refusals.append(refusal)
         self.refused += 1
         if self.first_refusal is None:
             self.first_refusal = refusal
 
-    def since(self, settled, refused):
+    def since(self, settled: int, refused: int) -> tuple[list[Round], list[Refusal]]:
         """The rounds and refusals that came after the counts given."""
         return _latest(self.rounds, self.settled - settled), _latest(self.refusals,
                                                                       self.refused - refused)
 
-    def lay_all(self, bets, limits, action):
+    def lay_all(self, bets: Mapping[Position, Decimal], limits: Mapping[str, Decimal],
+                action: str) -> bool:
         """Lays a whole set of bets or none of them (the table's repeat and
         double controls act on the layout as one)."""
         total = sum(bets.values(), Decimal(0))
@@ -100,7 +107,7 @@ class Ledger:
         self.balance -= total
         return True
 
-    def settle(self, number):
+    def settle(self, number: int) -> Round:
         """Pays the winning positions and clears the layout; the layout is
         kept for the repeat control when something was bet."""
         staked = self.staked()
@@ -117,10 +124,10 @@ class Ledger:
         return record
 
 
-def _order(position):
+def _order(position: Position) -> tuple[str, list[int]]:
     kind, numbers = position
     return kind, sorted(numbers)
 
 
-def _latest(entries, n):
+def _latest[T](entries: deque[T], n: int) -> list[T]:
     return list(itertools.islice(entries, max(0, len(entries) - n), None)) if n > 0 else []

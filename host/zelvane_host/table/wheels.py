@@ -3,33 +3,40 @@ recorded history of a real table played back number by number. A wheel is
 anything with `randrange(pockets)`; one that can run out also tells how
 many numbers it has `remaining`."""
 import random
+from collections.abc import Iterable
 from dataclasses import dataclass
+from typing import Protocol
 
 from .layout import POCKETS
 
 
-def seeded_wheel(seed):
+class Wheel(Protocol):
+    def randrange(self, stop: int, /) -> int: ...
+
+
+def seeded_wheel(seed: int) -> random.Random:
     """A fair wheel: one seed always gives the same numbers, without end."""
     return random.Random(f"wheel:{seed}")
 
 
-def remaining(wheel):
+def remaining(wheel: Wheel) -> int | None:
     """The numbers a wheel has left, or None for one that never runs out."""
-    return getattr(wheel, "remaining", None)
+    left: int | None = getattr(wheel, "remaining", None)
+    return left
 
 
 class RecordedWheel:
     """The numbers of a recorded history, oldest first, each once."""
 
-    def __init__(self, numbers):
+    def __init__(self, numbers: Iterable[int]) -> None:
         self._numbers = tuple(numbers)
         self._next = 0
 
     @property
-    def remaining(self):
+    def remaining(self) -> int:
         return len(self._numbers) - self._next
 
-    def randrange(self, pockets):
+    def randrange(self, pockets: int, /) -> int:
         if pockets != POCKETS:
             raise ValueError(f"a recorded history is of a {POCKETS}-pocket wheel")
         if not self.remaining:
@@ -47,13 +54,13 @@ class RecordedSpins:
     """A file of winning numbers, one a line (0 to 36), oldest first; blank
     lines and everything after a # are left out."""
     path: str
-    numbers: tuple
+    numbers: tuple[int, ...]
 
-    def __str__(self):
+    def __str__(self) -> str:
         return self.path
 
 
-def parse_numbers(lines, name):
+def parse_numbers(lines: Iterable[str], name: str) -> tuple[int, ...]:
     numbers = []
     for line_number, line in enumerate(lines, 1):
         text = line.split("#", 1)[0].strip()
@@ -67,7 +74,7 @@ def parse_numbers(lines, name):
     return tuple(numbers)
 
 
-def read_recorded_spins(path):
+def read_recorded_spins(path: str) -> RecordedSpins:
     """The file's numbers; BadRecording for a line that is not one, or a
     file that cannot be read as text."""
     try:

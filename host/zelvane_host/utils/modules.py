@@ -3,6 +3,8 @@ strategy module looks for its host."""
 import importlib
 import os
 import sys
+from collections.abc import Iterable
+from typing import Any
 
 HOST_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ROOT = os.path.dirname(HOST_DIR)
@@ -19,11 +21,11 @@ PACKAGE_OF = {"Zelvane": "zelvane", "Add_strategy_Zelvane": "zelvane",
               "zelvane_odds": "zelvane-host"}
 
 
-def in_source_tree():
+def in_source_tree() -> bool:
     return os.path.isfile(os.path.join(ROOT, "CMakeLists.txt"))
 
 
-def how_to_get(name):
+def how_to_get(name: str) -> tuple[str, str]:
     if build_dir():
         return (f"cannot load {name} from {build_dir()}",
                 f"build it first: {BUILD} (ZELVANE_BUILD_DIR names a build elsewhere)")
@@ -31,7 +33,7 @@ def how_to_get(name):
             "from the source tree, pip install . ./host installs both")
 
 
-def build_dir():
+def build_dir() -> str | None:
     """The build folder to load the modules from: ZELVANE_BUILD_DIR, else the
     source tree's build/; none for an installed package."""
     chosen = os.environ.get("ZELVANE_BUILD_DIR")
@@ -45,7 +47,7 @@ def build_dir():
 NO_HOST = ("zelvane_odds",)
 
 
-def prepare_path(with_host=True):
+def prepare_path(with_host: bool = True) -> None:
     folders = (build_dir(), HOST_DIR) if with_host else (build_dir(),)
     for path in (p for p in folders if p):
         while path in sys.path:
@@ -53,7 +55,9 @@ def prepare_path(with_host=True):
         sys.path.insert(0, path)
 
 
-def load(name, entry_points=()):
+def load(name: str, entry_points: Iterable[str] = ()) -> Any:
+    """The built module `name` (its attributes are the native module's, known
+    only when it loads), checked for `entry_points`."""
     prepare_path(with_host=name not in NO_HOST)
     try:
         module = importlib.import_module(name)
@@ -64,7 +68,7 @@ def load(name, entry_points=()):
     if missing:
         raise ModuleProblem(f"this build of {name} has no {', '.join(missing)}")
     if name == "Zelvane":
-        host = os.path.dirname(os.path.abspath(sys.modules["Merovan"].__file__))
+        host = os.path.dirname(os.path.abspath(sys.modules["Merovan"].__file__ or ""))
         if host != HOST_DIR:
             raise ModuleProblem(f"Zelvane is bound to a Merovan from {host}, not the stand-in")
     return module

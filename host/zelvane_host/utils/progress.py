@@ -3,6 +3,8 @@ the time left once a total is known; and, for a long job, one line saying
 how long it is likely to take, timed on its first steps."""
 import sys
 import time
+from collections.abc import Callable
+from typing import Any, TextIO
 
 from .wording import amount, count
 
@@ -11,7 +13,7 @@ SAMPLE_SECONDS = 1.0
 LONG = 60  # seconds; a job that looks longer says so before it goes on
 
 
-def duration(seconds):
+def duration(seconds: float) -> str:
     """A length of time as a person says it: 40 seconds, 37 minutes, 2 hours 5 minutes."""
     seconds = round(seconds)
     if seconds < 90:
@@ -23,7 +25,17 @@ def duration(seconds):
     return f"{count(hours, 'hour')} {count(minutes, 'minute')}" if minutes else count(hours, "hour")
 
 
-def clock_time(seconds):
+# Units for a short time, the largest that leaves the figure at least 1.
+SHORT_UNITS = ((1.0, "s"), (1e-3, "ms"), (1e-6, "µs"), (1e-9, "ns"))
+
+
+def short_time(seconds: float) -> str:
+    """A step's time: 2.2 s, 31.4 ms, 671 ns."""
+    scale, unit = next(((s, u) for s, u in SHORT_UNITS if seconds >= s), SHORT_UNITS[-1])
+    return f"{seconds / scale:.3g} {unit}"
+
+
+def clock_time(seconds: float) -> str:
     """Time left on the bar: 0:42, 36:05, 1:02:03."""
     seconds = max(0, round(seconds))
     hours, rest = divmod(seconds, 3600)
@@ -35,8 +47,9 @@ class Progress:
     """`announce_over`: when the job looks like taking longer than this many
     seconds, say so once, after the first SAMPLE_SECONDS of it."""
 
-    def __init__(self, label, total=None, stream=None, width=30, announce_over=None,
-                 clock=time.monotonic):
+    def __init__(self, label: str, total: int | None = None, stream: TextIO | None = None,
+                 width: int = 30, announce_over: float | None = None,
+                 clock: Callable[[], float] = time.monotonic) -> None:
         self.label = label
         self.total = total
         self.stream = stream or sys.stderr
@@ -50,7 +63,7 @@ class Progress:
         self._drawn_at = float("-inf")
         self._sampled = announce_over is None or not total
 
-    def advance(self, steps=1, note=None):
+    def advance(self, steps: int = 1, note: str | None = None) -> None:
         self.done += steps
         if note is not None:
             self.note = note
@@ -61,14 +74,16 @@ class Progress:
             self._drawn_at = now
             self._draw()
 
-    def left(self, now=None):
+    def left(self, now: float | None = None) -> float | None:
         """Seconds still to go at the pace so far, or None before any step."""
         if not self.total or not self.done:
             return None
         elapsed = (self.clock() if now is None else now) - self.started
         return elapsed / self.done * (self.total - self.done)
 
-    def _announce(self, now):
+    def _announce(self, now: float) -> None:
+        if not self.total or self.announce_over is None:  # nothing to announce
+            return
         elapsed = now - self.started
         if elapsed < SAMPLE_SECONDS and self.done < self.total:
             return
@@ -77,12 +92,12 @@ class Progress:
         if expected > self.announce_over:
             each = elapsed / self.done
             line = (f"This will likely take about {duration(expected)} "
-                    f"({self.total:,} {self.label} at {each:.3g} s each, "
+                    f"({self.total:,} {self.label} at {short_time(each)} each, "
                     f"timed on the first {self.done:,})")
             self.stream.write(("\r\x1b[K" if self.live else "") + line + "\n")
             self.stream.flush()
 
-    def _draw(self):
+    def _draw(self) -> None:
         if self.total:
             filled = min(self.width, self.width * self.done // self.total)
             bar = "#" * filled + "-" * (self.width - filled)
@@ -95,16 +110,16 @@ class Progress:
         self.stream.write(f"\r{text} {self.note}\x1b[K")
         self.stream.flush()
 
-    def close(self):
+    def close(self) -> None:
         if self.live:
             self._draw()
             self.stream.write("\n")
             self.stream.flush()
 
-    def __enter__(self):
+    def __enter__(self) -> "Progress":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
 
@@ -113,18 +128,19 @@ class BalanceBar:
     the balance stands between the loss floor and the target balance (the
     run ends at one or the other, or at the table limit), with its spins."""
 
-    def __init__(self, floor, target, stream=None, width=30, clock=time.monotonic):
+    def __init__(self, floor: Any, target: Any, stream: TextIO | None = None, width: int = 30,
+                 clock: Callable[[], float] = time.monotonic) -> None:
         self.floor = floor
         self.target = target
         self.stream = stream or sys.stderr
         self.width = width
         self.clock = clock
         self.done = 0
-        self.balance = None
+        self.balance: Any = None
         self.live = hasattr(self.stream, "isatty") and self.stream.isatty()
         self._drawn_at = float("-inf")
 
-    def advance(self, steps=1, balance=None):
+    def advance(self, steps: int = 1, balance: Any = None) -> None:
         self.done += steps
         if balance is not None:
             self.balance = balance
@@ -133,14 +149,14 @@ class BalanceBar:
             self._drawn_at = now
             self._draw()
 
-    def bar(self):
+    def bar(self) -> str:
         """'[------#-----------------------]': the balance's place, floor left."""
         span = float(self.target) - float(self.floor)
         share = (float(self.balance) - float(self.floor)) / span if span > 0 else 0.0
         at = min(self.width - 1, max(0, int(share * self.width)))
         return "[" + "-" * at + "#" + "-" * (self.width - 1 - at) + "]"
 
-    def _draw(self):
+    def _draw(self) -> None:
         text = f"spins {self.done:,}"
         if self.balance is not None:
             text += (f"  loss floor {amount(self.floor)} {self.bar()} target balance "
@@ -148,7 +164,7 @@ class BalanceBar:
         self.stream.write(f"\r{text}\x1b[K")
         self.stream.flush()
 
-    def close(self):
+    def close(self) -> None:
         if self.live:
             self._draw()
             self.stream.write("\n")

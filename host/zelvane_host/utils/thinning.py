@@ -1,5 +1,6 @@
 """Long series kept in bounded memory for a plot: a path thinned to buckets
 that keep its every rise and fall, and markers sampled at an even step."""
+from typing import Any
 
 
 class Thinned:
@@ -9,15 +10,16 @@ class Thinned:
     extreme; a `flag` given with a point is kept per bucket (any point).
     When the buckets are full, neighbours merge and the width doubles."""
 
-    def __init__(self, capacity=2048):
+    def __init__(self, capacity: int = 2048) -> None:
         if capacity < 2:
             raise ValueError("a thinned path needs room for two buckets")
         self.capacity = capacity
         self.width = 1
         self.count = 0
-        self.buckets = []  # [index, first, low, high, last, flag]; a point is (x, y)
+        # [index, first, low, high, last, flag]; a point is (x, y)
+        self.buckets: list[list[Any]] = []
 
-    def add(self, x, y, flag=False):
+    def add(self, x: float, y: float, flag: bool = False) -> None:
         index = self.count // self.width
         self.count += 1
         point = (x, y)
@@ -34,8 +36,8 @@ class Thinned:
         if len(self.buckets) > self.capacity:
             self._merge()
 
-    def _merge(self):
-        merged = []
+    def _merge(self) -> None:
+        merged: list[list[Any]] = []
         for bucket in self.buckets:
             index = bucket[0] // 2
             if merged and merged[-1][0] == index:
@@ -49,15 +51,15 @@ class Thinned:
         self.buckets = merged
         self.width *= 2
 
-    def points(self):
+    def points(self) -> list[tuple[float, float, bool]]:
         """[(x, y, flag), ...] in order of x: each bucket's distinct points."""
-        out = []
+        out: list[tuple[float, float, bool]] = []
         for _, first, low, high, last, flag in self.buckets:
             for x, y in sorted({first, low, high, last}):
                 out.append((x, y, flag))
         return out
 
-    def __len__(self):
+    def __len__(self) -> int:
         return self.count
 
 
@@ -65,13 +67,13 @@ class Sample:
     """Every `step`-th item of a stream, at most `capacity` of them: when
     full, every other one kept is dropped and the step doubles."""
 
-    def __init__(self, capacity=400):
+    def __init__(self, capacity: int = 400) -> None:
         self.capacity = capacity
         self.step = 1
         self.seen = 0
-        self.items = []
+        self.items: list[Any] = []
 
-    def add(self, item):
+    def add(self, item: Any) -> None:
         if self.seen % self.step == 0:
             self.items.append(item)
             if len(self.items) > self.capacity:
@@ -79,5 +81,5 @@ class Sample:
                 self.step *= 2
         self.seen += 1
 
-    def __len__(self):
+    def __len__(self) -> int:
         return self.seen

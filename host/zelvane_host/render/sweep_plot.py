@@ -2,25 +2,30 @@
 ended each way beside the count the exact odds expect (with its 95 %
 interval), and the mean result beside its exact mean."""
 import textwrap
+from collections.abc import Sequence
+from typing import Any
 
-from ..analysis.ending_check import held_against_exact
+from ..analysis.ending_check import SweepCheck, held_against_exact
+from ..analysis.live_figures import Choice
+from ..utils import plotting
 from ..utils.wording import amount, count
 
 OBSERVED = "#1f4e79"
 EXPECTED = "#e65100"
 
+Money = tuple[float, float, float, float, float]
 
-def money_of(choice):
+
+def money_of(choice: Choice) -> Money:
     return (choice.bankroll, choice.goal, choice.max_loss, choice.base_unit,
             choice.corner_maximum)
 
 
-def plot_sweep(path, results, check):
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
-
-    groups = {}
+def plot_sweep(path: str, results: Sequence[dict[str, Any]], check: SweepCheck) -> str:
+    """Writes the plot of the runs in `results` (reconcile's, each with its
+    choice, outcome and result) to `path`; the file's name."""
+    pyplot = plotting.pyplot()
+    groups: dict[Money, list[dict[str, Any]]] = {}
     for r in results:
         groups.setdefault(money_of(r["choice"]), []).append(r)
     figure, axes = pyplot.subplots(len(groups), 2, figsize=(11, 3.1 * len(groups) + 0.9),
@@ -38,12 +43,12 @@ def plot_sweep(path, results, check):
         f"the exact odds of their settings (every starting corner count and coverage)", 110),
         fontsize=10)
     figure.tight_layout()
-    figure.savefig(path)
+    written = plotting.save(figure, path)
     pyplot.close(figure)
-    return path
+    return written
 
 
-def endings(ax, held, setting):
+def endings(ax: Any, held: SweepCheck, setting: str) -> None:
     """How many runs ended each way, beside the exact expectation."""
     shown = [h for h in held.endings if h.observed or h.expected]
     xs = range(len(shown))
@@ -62,7 +67,8 @@ def endings(ax, held, setting):
     ax.legend(fontsize=7, loc="upper left")
 
 
-def spread(ax, runs, held, goal, max_loss):
+def spread(ax: Any, runs: Sequence[dict[str, Any]], held: SweepCheck, goal: float,
+           max_loss: float) -> None:
     """Each run's final result, the stops' amounts and the exact mean."""
     results = [float(r["result"]) for r in runs]
     ax.hist(results, bins=30, color=OBSERVED, alpha=0.8)

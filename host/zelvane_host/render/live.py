@@ -3,39 +3,15 @@ words (its chances, its mean result, how long a run lasts, and which method
 gave them), the model's own terms in a details section."""
 import textwrap
 
-from ..analysis.forecast import LONG_RUN_HOURS
-from ..analysis.live_figures import exact_figures, sampled_figures
+from ..analysis.forecast import LONG_RUN_HOURS, Forecast
+from ..analysis.intervals import Interval
+from ..analysis.live_figures import LiveFigures
 from ..analysis.spin_time import WATCHED_ROUNDS, run_seconds
-from ..table.table import TableSettings
-from ..utils.progress import LONG, Progress, duration
-from ..utils.wording import about, amount, chance, count
-
-WIDTH = 88
+from ..utils.progress import duration
+from ..utils.wording import WIDTH, about, amount, chance, count
 
 
-def seconds_per_spin(betting_seconds=None, spin_seconds=None):
-    """A spin's time at a real table: one round of the stand-in's table, its
-    betting window and then the spin."""
-    table = TableSettings()
-    return ((table.betting_seconds if betting_seconds is None else betting_seconds)
-            + (table.spin_seconds if spin_seconds is None else spin_seconds))
-
-
-def live_figures(choices, runs, seed):
-    """Each choice's figures: exact where the solver takes it, else `runs`
-    of the Monte Carlo (seed `seed`), with a progress bar."""
-    figures = exact_figures(choices)
-    refused = [i for i, f in enumerate(figures) if isinstance(f, str)]
-    if refused:
-        with Progress("live model runs", runs * len(refused), announce_over=LONG) as progress:
-            sampled = sampled_figures([choices[i] for i in refused],
-                                      [figures[i] for i in refused], runs, seed, progress)
-        for i, one in zip(refused, sampled):
-            figures[i] = one
-    return figures
-
-
-def result_words(mean, per_spin):
+def result_words(mean: float, per_spin: float) -> str:
     """'on average you lose 9.26 a run (0.27 a spin)'"""
     verb = "lose" if mean < 0 else "win"
     if amount(abs(mean)) == "0.00":
@@ -45,14 +21,14 @@ def result_words(mean, per_spin):
     return f"on average you {verb} {amount(abs(mean))} a run ({spin})"
 
 
-def chance_of(f, share):
+def chance_of(f: LiveFigures, share: Interval) -> str:
     """A chance in words; a sample that never saw the end gives its bound."""
     if not f.exact and share.value == 0:
         return f"under {100 * share.high:.2g} %"
     return chance(share.value)
 
 
-def chances_words(f):
+def chances_words(f: LiveFigures) -> str:
     """'about 49 % to win 50.00, about 51 % to lose up to 100.00, ...'"""
     choice = f.choice
     parts = [f"{chance_of(f, f.goal)} to win {amount(choice.goal)}",
@@ -63,7 +39,7 @@ def chances_words(f):
     return ", ".join(parts)
 
 
-def length_words(f, seconds):
+def length_words(f: LiveFigures, seconds: float) -> str:
     """'A run lasts 34 spins on average, about 14 minutes at a real table ...'"""
     spins = f.spins.value
     return (f"A run lasts {about(spins, 'spin')} on average, about "
@@ -71,21 +47,21 @@ def length_words(f, seconds):
             f"spin (the table's betting window and spin), with {watched_words()}.")
 
 
-def sampled_spread(f):
+def sampled_spread(f: LiveFigures) -> float:
     """The widest half interval of the three chances, in points."""
     return max(100 * (i.high - i.low) / 2 for i in (f.goal, f.loss_floor, f.table_limit))
 
 
-def method_words(f):
+def method_words(f: LiveFigures) -> str:
     if f.exact:
         return "Method: exact, every figure worked out from the strategy's money rules " \
                "without sampling."
-    return (f"Method: Monte Carlo, every figure from {count(f.runs, 'run')} of a model of the "
+    return (f"Method: Monte Carlo, every figure from {count(f.runs or 0, 'run')} of a model of the "
             f"strategy's money rules (seed {f.seed}), each chance within "
             f"±{sampled_spread(f):.2f} points (95 %); not exact because {f.why}.")
 
 
-def plain_words(f, seconds):
+def plain_words(f: LiveFigures, seconds: float) -> list[str]:
     """The lines that come first wherever the live strategy's figures are shown."""
     lines = []
     stop = f.choice.cannot_start()
@@ -97,12 +73,11 @@ def plain_words(f, seconds):
     return [textwrap.fill(line, width=WIDTH, subsequent_indent="  ") for line in lines]
 
 
-
-def watched_words():
+def watched_words() -> str:
     return f"{count(WATCHED_ROUNDS, 'round')} watched before the first bet"
 
 
-def forecast_words(f):
+def forecast_words(f: Forecast) -> str:
     """'Expected: 34 spins on average (sd 15), about 14 minutes at a real table ...'"""
     if f.spins is None:
         return (f"Expected length: not worked out before the run ({f.why_not}); a run this "
@@ -115,7 +90,7 @@ def forecast_words(f):
     return f"{words}."
 
 
-def too_long(f):
+def too_long(f: Forecast) -> str | None:
     """Why a run needs --yes, or None."""
     if not f.long:
         return None

@@ -1,0 +1,1 @@
+"""What the commands show: their results in words, tables and plots."""
