@@ -10,6 +10,7 @@ from ..commands.live_summary import too_long
 from ..commands.play import run_forecast
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..utils.modules import ModuleProblem
+from ..utils.paths import shown
 from ..utils.wording import amount, count
 
 # dest -> (option, what the user calls it, how its value is written)
@@ -131,14 +132,14 @@ RULES = (
     Rule(("play",), lambda a: a.smtp_security not in ("starttls", "ssl", "none") and
          f"$ZELVANE_SMTP_SECURITY {a.smtp_security!r}: use starttls, ssl or none"),
     Rule(("play",), lambda a: os.path.exists(a.data_dir) and not os.path.isdir(a.data_dir)
-         and f"--data-dir {a.data_dir} is not a folder"),
+         and f"--data-dir {shown(a.data_dir)} is not a folder"),
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),
     Rule(("play",), long_run),
-    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
+    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{shown(a.dir)} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                               if not os.path.isfile(os.path.join(a.dir, f))])
-         and f"{a.dir} has no {' and no '.join(missing)}"),
+         and f"{shown(a.dir)} has no {' and no '.join(missing)}"),
 )
 
 

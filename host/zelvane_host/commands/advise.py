@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..table.table import TableSettings
+from ..utils.paths import shown
 from ..utils.wording import amount, count
 from .live_summary import WIDTH, live_figures
 from .odds import table
@@ -99,7 +100,7 @@ def advise(args: AdviseSettings, out):
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, figures, best)}", file=out)
+        print(f"Plot: {shown(plot(args, figures, best))}", file=out)
     return order
 
 

@@ -12,6 +12,7 @@ import sys
 import textwrap
 from dataclasses import dataclass, field
 
+from ..utils.paths import shown
 from ..utils.thinning import Thinned
 
 # Line styles by what a level line stands for.
@@ -215,7 +216,7 @@ class BalanceGraph:
         os.makedirs(os.path.dirname(self.plot_path) or ".", exist_ok=True)
         figure.savefig(self.plot_path)
         self.written = self.plot_path
-        print(f"Balance graph written to {self.plot_path}")
+        print(f"Balance graph written to {shown(self.plot_path)}")
         if window:
             try:
                 pyplot.show()

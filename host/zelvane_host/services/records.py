@@ -27,6 +27,7 @@ from collections import namedtuple
 from datetime import datetime
 
 from ..table.money import to_money, to_number
+from ..utils.paths import shown
 
 RECORD_FIELDS = ("date", "casino", "strategy", "base_unit", "initial_balance", "goal",
                  "final_balance", "result", "total_time")
@@ -181,7 +182,7 @@ def _lines(path):
 def _told_cut(path, cut):
     if cut:
         warnings.warn(RecordsWarning(
-            f"{os.fsdecode(path)}: {cut} line{'s' if cut > 1 else ''} cut short by an "
+            f"{shown(path)}: {cut} line{'s' if cut > 1 else ''} cut short by an "
             f"interrupted write skipped"), stacklevel=3)
 
 
