@@ -1,15 +1,16 @@
 """Interpreter code that calls an entry point again from inside one (a
 replaced simulator, a Python randint, a host operation, an iterator) ends
 in RecursionError, as plain Python code would, before the thread's stack
-runs out: here a thread with a quarter of the 1 MB that a default Windows
-thread has, where a crash would end the process."""
+runs out: here in a thread of the 1 MB stack that a default Windows thread
+has (8 MiB threads crashed at about 330 levels), in a process of its own,
+as a crash ends it."""
 
 import pytest
 
 from support.isolated import run_isolated
 from support.paths import INSTALLED
 
-STACK = 256 * 1024
+STACK = 1024 * 1024  # as a default Windows thread's
 
 # Each way in: the set-up that makes the call re-enter itself, and the call.
 REENTERED = {
