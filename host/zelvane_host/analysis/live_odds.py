@@ -3,17 +3,18 @@ rules (zelvane_odds), on the model's own seeded wheel, spread over the
 machine's cores; or the model's chain solved exactly, where it is small
 enough."""
 import os
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, as_completed
 from dataclasses import dataclass
 
 from . import intervals
 from ..utils import modules
 
-# Runs per native call: one stream of the wheel each, few enough that 10**6
-# runs share out evenly over many cores. The progress bar moves and the
-# interpreter answers signals between calls, and the result depends on the
-# seed and the number of runs only, however many threads play them.
-CHUNK = 1 << 14
+# Runs per native call: one stream of the wheel each. Short streams share
+# out evenly over many cores, so that the last of them ends soon after the
+# others, and cost little to hand over: a call plays a few thousand spins
+# at least. The progress bar moves as streams end, and the result depends
+# on the seed and the number of runs only, however many threads play them.
+CHUNK = 1 << 8
 
 
 @dataclass(frozen=True)
@@ -43,7 +44,7 @@ class ExactLiveOdds:
 
 
 def load():
-    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact"))
+    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact", "Cancel"))
 
 
 def cores():
@@ -62,29 +63,56 @@ def live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, cove
 def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
     """`live_odds` for each of `settings` (tuples of its first seven
     arguments), the streams of them all on one pool, so that few runs of
-    many settings still keep every core busy; each the same as its own call."""
+    many settings still keep every core busy; each the same as its own call.
+    An interrupt stops every stream at once: KeyboardInterrupt, with a note
+    of how many runs were played."""
     if runs < 1:
         raise ValueError(f"runs must be at least 1, not {runs}")
     model = load()
     sizes = [min(CHUNK, runs - done) for done in range(0, runs, CHUNK)]
-    jobs = [(which, number) for which in range(len(settings)) for number in range(len(sizes))]
+    # The longest streams first, so that no long one is left to run alone
+    # at the end.
+    jobs = [(which, number) for which in longest_first(settings)
+            for number in range(len(sizes))]
+    cancel = model.Cancel()
 
     def stream(job):
         which, number = job
-        return model.live_runs(*settings[which], sizes[number], seed, number)
+        return model.live_runs(*settings[which], sizes[number], seed, number, cancel)
 
-    totals = [[0] * 8 for _ in settings]
+    parts = [[None] * len(sizes) for _ in settings]
+    played = 0
     pool = ThreadPoolExecutor(max_workers=max(1, min(threads or cores(), len(jobs))))
     try:
-        # In stream order, so that the float sums do not depend on the threads.
-        for (which, number), part in zip(jobs, pool.map(stream, jobs)):
-            totals[which] = [a + b for a, b in zip(totals[which], part)]
+        futures = {pool.submit(stream, job): job for job in jobs}
+        for future in as_completed(futures):
+            which, number = futures[future]
+            parts[which][number] = future.result()
+            played += sizes[number]
             if progress is not None:
                 progress.advance(sizes[number])
+    except BaseException as stop:
+        # Native workers see no signal: the Cancel stops them within
+        # milliseconds, and the pool is left once they have.
+        cancel.set()
+        if isinstance(stop, KeyboardInterrupt):
+            stop.add_note(f"sampling stopped after {played:,} of {runs * len(settings):,} runs")
+        raise
     finally:
-        # An interrupt leaves at once: the streams not yet begun are dropped.
         pool.shutdown(cancel_futures=True)
-    return [summed(runs, *total) for total in totals]
+    # Summed in stream order, so that the float sums do not depend on the
+    # threads.
+    return [summed(runs, *map(sum, zip(*each))) for each in parts]
+
+
+def longest_first(settings):
+    """The settings' indices, those whose runs last longest first: a run
+    lasts for about as many spins as the base units between the loss floor
+    and the goal."""
+    def span(which):
+        base_unit, _, goal, max_loss = settings[which][:4]
+        return (goal + max_loss) / base_unit
+    return sorted(range(len(settings)), key=span, reverse=True)
 
 
 def summed(runs, won, lost, limit, tied, spins, spins_sq, profit, profit_sq):
