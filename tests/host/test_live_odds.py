@@ -236,7 +236,7 @@ def test_an_interrupt_stops_every_stream_at_once(settings, threads):
         signal.setitimer(signal.ITIMER_REAL, 1.0)
         start = time.monotonic()
         try:
-            live_odds.live_odds(*{settings!r}, runs=10**7, seed=1, threads={threads!r})
+            live_odds.live_odds(*{settings!r}, runs=10**8, seed=1, threads={threads!r})
             print(json.dumps(["finished"]))
         except KeyboardInterrupt as stop:
             print(json.dumps([time.monotonic() - start - 1.0, threading.active_count(),
@@ -244,4 +244,4 @@ def test_an_interrupt_stops_every_stream_at_once(settings, threads):
     """, timeout=120)
     after, threads_left, (note,) = ended
     assert after < 0.5 and threads_left == 1
-    assert re.fullmatch(r"sampling stopped after [\d,]+ of 10,000,000 runs", note)
+    assert re.fullmatch(r"sampling stopped after [\d,]+ of 100,000,000 runs", note)

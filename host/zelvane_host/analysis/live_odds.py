@@ -3,7 +3,9 @@ rules (zelvane_odds), on the model's own seeded wheel, spread over the
 machine's cores; or the model's chain solved exactly, where it is small
 enough."""
 import os
-from concurrent.futures import ThreadPoolExecutor, as_completed
+import itertools
+import threading
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from . import intervals
@@ -74,35 +76,94 @@ def live_odds_many(settings, runs=10**6, seed=0, progress=None, threads=None):
     # at the end.
     jobs = [(which, number) for which in longest_first(settings)
             for number in range(len(sizes))]
-    cancel = model.Cancel()
-
-    def stream(job):
-        which, number = job
-        return model.live_runs(*settings[which], sizes[number], seed, number, cancel)
-
     parts = [[None] * len(sizes) for _ in settings]
-    played = 0
-    pool = ThreadPoolExecutor(max_workers=max(1, min(threads or cores(), len(jobs))))
+    cancel = model.Cancel()
+    workers_count = max(1, min(threads or cores(), len(jobs)))
+    # Each worker takes the next streams until none is left, many at once
+    # while many are left and one at a time at the end (a call for each
+    # short stream would spend more time handing the interpreter's lock
+    # around than playing); each stream's sums are its own whatever call
+    # played it.
+    taken = [0]
+    lock = threading.Lock()
+    played, failed = [], []
+
+    def next_streams():
+        with lock:
+            first = taken[0]
+            if first >= len(jobs) or cancel.is_set():
+                return None
+            which, number = jobs[first]
+            count = max(1, min(MOST_GROUPED, (len(jobs) - first) // (GROUPING * workers_count)))
+            # Within one setting, and of one size: the short last stream alone.
+            same = sum(1 for n in range(number, number + count)
+                       if n < len(sizes) and sizes[n] == sizes[number])
+            taken[0] = first + same
+            return which, number, same
+
+    def work():
+        try:
+            play_streams()
+        finally:
+            with lock:
+                running[0] -= 1
+                if not running[0]:
+                    ended.set()
+
+    def play_streams():
+        while (streams := next_streams()) is not None:
+            which, number, count = streams
+            try:
+                sums = model.live_runs(*settings[which], sizes[number], seed, number, cancel,
+                                       count)
+            except BaseException as error:  # noqa: BLE001 - told on the calling thread
+                failed.append(error)
+                cancel.set()
+                return
+            parts[which][number:number + count] = sums
+            played.append(sizes[number] * count)
+
+    # Waited for through an event, not Thread.join: a join that Ctrl-C
+    # interrupts marks a running thread as ended.
+    running, ended = [workers_count], threading.Event()
+    workers = [threading.Thread(target=work, daemon=True) for _ in range(workers_count)]
+    for worker in workers:
+        worker.start()
+    shown = 0
     try:
-        futures = {pool.submit(stream, job): job for job in jobs}
-        for future in as_completed(futures):
-            which, number = futures[future]
-            parts[which][number] = future.result()
-            played += sizes[number]
-            if progress is not None:
-                progress.advance(sizes[number])
+        while not ended.wait(PROGRESS_SECONDS):
+            now = sum(played)
+            if progress is not None and now > shown:
+                progress.advance(now - shown)
+                shown = now
     except BaseException as stop:
         # Native workers see no signal: the Cancel stops them within
         # milliseconds, and the pool is left once they have.
         cancel.set()
+        ended.wait()
+        for worker in workers:
+            worker.join()
         if isinstance(stop, KeyboardInterrupt):
-            stop.add_note(f"sampling stopped after {played:,} of {runs * len(settings):,} runs")
+            stop.add_note(f"sampling stopped after {sum(played):,} of "
+                          f"{runs * len(settings):,} runs")
         raise
-    finally:
-        pool.shutdown(cancel_futures=True)
+    for worker in workers:
+        worker.join()
+    if progress is not None and sum(played) > shown:
+        progress.advance(sum(played) - shown)
+    if failed:
+        raise next((e for e in failed if not isinstance(e, model.Cancelled)), failed[0])
     # Summed in stream order, so that the float sums do not depend on the
     # threads.
     return [summed(runs, *map(sum, zip(*each))) for each in parts]
+
+
+# How often the progress bar is brought up to the streams played.
+PROGRESS_SECONDS = 0.05
+# A call takes this share of the streams left per worker: its first calls
+# long, its last ones a stream each.
+GROUPING = 4
+MOST_GROUPED = 1 << 12
 
 
 def longest_first(settings):
