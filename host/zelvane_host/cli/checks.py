@@ -12,6 +12,7 @@ from ..commands.play import run_forecast
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..table.table import FIRST_SPIN_ROUNDS, TableSettings
 from ..utils.modules import ModuleProblem
+from ..utils.paths import shown
 from ..utils.wording import amount, count
 from .places import file_problem, folder_problem
 
@@ -161,10 +162,10 @@ RULES = (
     Rule(("play",), cannot_start),
     Rule(("play",), refused_first_chip),
     Rule(("play",), long_run),
-    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder"),
+    Rule(("install",), lambda a: not os.path.isdir(a.dir) and f"{shown(a.dir)} is not a folder"),
     Rule(("install",), lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                               if not os.path.isfile(os.path.join(a.dir, f))])
-         and f"{a.dir} has no {' and no '.join(missing)}"),
+         and f"{shown(a.dir)} has no {' and no '.join(missing)}"),
 )
 
 

@@ -12,6 +12,7 @@ from ..analysis.live_figures import Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..table.table import TableSettings
 from ..utils.labels import merge_close
+from ..utils.paths import shown
 from ..utils.wording import amount, count
 from .live_summary import WIDTH, live_figures
 from .odds import table
@@ -103,7 +104,7 @@ def advise(args: AdviseSettings, out):
     print("", file=out)
     print(reference_words(args.bankroll, args.goal, args.max_loss, args.straight_max), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, figures, best)}", file=out)
+        print(f"Plot: {shown(plot(args, figures, best))}", file=out)
     return order
 
 

@@ -14,6 +14,7 @@ from ..analysis.live_odds import load as load_live_model
 from ..services.session import HostSession
 from ..table.table import TableSettings
 from ..utils import modules
+from ..utils.paths import shown
 from ..utils.progress import LONG, Progress
 from ..utils.wording import amount, chance, count
 from .live_summary import WIDTH, live_figures
@@ -75,7 +76,7 @@ def best_unit(args: BestUnitSettings, out):
         f"`estimate --seed {args.seed}` gives for that base unit alone: each candidate starts "
         f"where the one before it left the generator.", width=WIDTH), file=out)
     if args.plot:
-        print(f"Plot: {plot(args, candidates, exact, each, live, args.plot)}", file=out)
+        print(f"Plot: {shown(plot(args, candidates, exact, each, live, args.plot))}", file=out)
     return unit, percent_
 
 

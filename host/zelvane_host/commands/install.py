@@ -16,6 +16,7 @@ from dataclasses import dataclass
 
 from ..analysis import rules
 from ..utils import modules
+from ..utils.paths import shown
 
 PAGE_FILES = ("index.html", "scripts.js")
 
@@ -136,8 +137,9 @@ class Saved:
             with os.fdopen(fd, "wb") as f:
                 f.write(self.content)
         except OSError as keeping:
-            return f"could not put {self.path} back ({error}) nor keep its saved copy ({keeping})"
-        return f"could not put {self.path} back ({error}); its saved copy is {kept}"
+            return (f"could not put {shown(self.path)} back ({error}) nor keep its saved copy "
+                    f"({keeping})")
+        return f"could not put {shown(self.path)} back ({error}); its saved copy is {shown(kept)}"
 
 
 def probe_append(path):
@@ -281,10 +283,10 @@ def run(settings: InstallSettings, out):
     directory = os.path.abspath(settings.dir)
     added = install(directory)
     if added:
-        print(f"Installed into {directory}: added {join(added)}; the page offers Zelvane",
+        print(f"Installed into {shown(directory)}: added {join(added)}; the page offers Zelvane",
               file=out)
     else:
-        print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
+        print(f"Zelvane is already installed in {shown(directory)}: nothing changed", file=out)
 
 
 def join(names):

@@ -21,6 +21,7 @@ from ..table.money import to_money
 from ..table.table import TableSettings
 from ..table.wheels import RecordedWheel
 from ..utils import modules
+from ..utils.paths import shown as shown_path
 from ..utils.progress import BalanceBar
 from ..utils.wording import amount, count
 from .live_summary import forecast_words, seconds_per_spin
@@ -224,12 +225,12 @@ def abandoned(session, transcript, stop):
     """'the run ... was abandoned after 12 spins (interrupted); its partial
     files: the transcript ...'"""
     why = next(text for kind, text in ABANDONED.items() if isinstance(stop, kind))
-    files = [f"the transcript {transcript.path}"]
+    files = [f"the transcript {shown_path(transcript.path)}"]
     if session.records.saved_records:
-        files.append(f"its record in {session.records.records_path} and "
-                     f"{session.records.balances_path}")
-    files += [f"the e-mail {d.where}" for d in session.deliveries if d.how == "outbox"]
-    files += [f"the plot {g.written}" for g in session.graphs if g.written]
+        files.append(f"its record in {shown_path(session.records.records_path)} and "
+                     f"{shown_path(session.records.balances_path)}")
+    files += [f"the e-mail {shown_path(d.where)}" for d in session.deliveries if d.how == "outbox"]
+    files += [f"the plot {shown_path(g.written)}" for g in session.graphs if g.written]
     return (f"the run {session.run_id} was abandoned after {count(transcript.spins, 'spin')} "
             f"({why}); its partial files: {'; '.join(files)}")
 
@@ -320,7 +321,7 @@ def summarise(session, transcript, clock, settings):
 def mail_line(mail):
     if mail is None:
         return "not sent"
-    return f"sent to {mail.where}" if mail.how == "smtp" else mail.where
+    return f"sent to {mail.where}" if mail.how == "smtp" else shown_path(mail.where)
 
 
 def shown(value):
@@ -351,14 +352,14 @@ def print_summary(s, out):
                      f"(first: {s.first_refusal.action}, {s.first_refusal.reason})")
     mail = s.mail
     lines += [
-        f"Run record:  {s.record} (run {s.run})",
-        f"Balances:    {s.balances}",
-        f"Transcript:  {s.transcript}",
+        f"Run record:  {shown_path(s.record)} (run {s.run})",
+        f"Balances:    {shown_path(s.balances)}",
+        f"Transcript:  {shown_path(s.transcript)}",
         f"E-mail:      {mail_line(mail)}",
     ]
     if mail and mail.note:
         lines.append(f"             {mail.note}")
-    lines.append(f"Plot:        {s.plot or 'none (graph off)'}")
+    lines.append(f"Plot:        {shown_path(s.plot) if s.plot else 'none (graph off)'}")
     print("\n".join(lines), file=out, flush=True)
 
 
