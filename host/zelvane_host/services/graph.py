@@ -169,7 +169,7 @@ class BalanceGraph:
             # Only where the two books part: elsewhere the line would hide
             # under the strategy's.
             visible = [flag or (i and table[i - 1][2]) or (i + 1 < len(table) and table[i + 1][2])
-                     for i, (_, _, flag) in enumerate(table)]
+                       for i, (_, _, flag) in enumerate(table)]
             axes.plot([p[0] for p in table],
                       [p[1] if keep else float("nan") for p, keep in zip(table, visible)],
                       color=TABLE_COLOR, linewidth=1.2, linestyle="-",
