@@ -17,6 +17,10 @@ its earlier self, measured in one process; min and median of repeated calls.
   100, 500) and the default table maximum: the exact solves on every core
   against the same solves one after another, and against 10^5 runs of each
   choice; the choices beyond the exact budget by the Monte Carlo.
+- The pool's streams: 256-run streams, the longest settings first, against
+  the 16,384-run streams in the settings' order that it used before, for
+  10^6 runs of one setting and for 10^5 runs of each of the advisor's
+  choices, on every core.
 - 10^6 runs on 1, 2, 4, 8 and all cores (the thread pool of
   zelvane_host.analysis.live_odds), beside a numba prange transcription of
   the same model where numba is installed (it is no dependency of the
@@ -195,6 +199,44 @@ def advisor(quick):
               f"{sample_low:.3f} s; the whole advice {low + sample_low:.3f} s")
 
 
+# The pool before its short streams: 16,384-run streams in the settings'
+# order, one future each.
+POOL_BEFORE = "a8b2b24"
+
+
+def pool_before():
+    """live_odds as it was before, or None without git."""
+    try:
+        source = subprocess.run(["git", "-C", str(ROOT), "show",
+                                 f"{POOL_BEFORE}:host/zelvane_host/analysis/live_odds.py"],
+                                capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    path = Path(tempfile.mkdtemp()) / "live_odds_before.py"
+    path.write_text(source)
+    # In the package, for its relative imports.
+    return load_file("zelvane_host.analysis.live_odds_before", path)
+
+
+def streams(quick):
+    before = pool_before()
+    if before is None:
+        print("  (no git history here: the pool before its short streams is not timed)")
+        return
+    repeat = 3 if quick else 5
+    advised = [c.model_args() for c in advise.choices(ADVISED)]
+    cases = [(f"{RUNS:,} runs of {THREADED}", [THREADED], RUNS),
+             (f"10^5 runs of each of the advisor's {len(advised)} choices", advised, 10**5)]
+    print(f"the pool's streams on {live_odds.cores()} cores (before: commit {POOL_BEFORE}):")
+    for label, settings, runs in cases:
+        now_low, now_mid, _ = timed(live_odds.live_odds_many, settings, runs, 1, repeat=repeat)
+        old_low, old_mid, _ = timed(before.live_odds_many, settings, runs, 1, repeat=repeat)
+        print(f"  {label}: {live_odds.CHUNK}-run streams, longest first, min {now_low:.3f} s, "
+              f"median {now_mid:.3f} s; before, 16,384-run streams in order, min {old_low:.3f} s,"
+              f" median {old_mid:.3f} s; now {old_low / now_low:.2f}x faster (min), "
+              f"{old_mid / now_mid:.2f}x (median)")
+
+
 def numba_runs():
     """A numba prange transcription of the model's runs, or None."""
     try:
@@ -241,6 +283,7 @@ def main():
     live(5000 if args.quick else 20000)
     exact_live(args.quick)
     advisor(args.quick)
+    streams(args.quick)
     threads(args.quick)
 
 

@@ -32,13 +32,39 @@ PYX_NO_NULL_CHECKS PyObject* guarded(F&& body) {
   }
 }
 
+// Calls of this module's functions under way on this thread, one inside
+// another where interpreter code that one runs (a replaced simulator, a
+// Python randint) calls the next. The interpreter's own limit counts its
+// frames, not the native stack between them, and the smallest stack a
+// thread may have (1 MB on Windows) must hold the deepest nesting allowed.
+inline thread_local int t_nested_calls = 0;
+constexpr int kMostNestedCalls = 100;
+
+class Nested {
+ public:
+  Nested() noexcept { ++t_nested_calls; }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+  // Also as a thread ended at exit unwinds: a thread-local count only.
+  ~Nested() { --t_nested_calls; }
+  static bool too_deep() { return t_nested_calls > kMostNestedCalls; }
+};
+
 // `F` run inside guarded, with F's own parameters: what a module's function
-// table lists in place of F, so that no C++ exception leaves any module.
+// table lists in place of F, so that no C++ exception leaves any module and
+// no nesting of them outgrows the thread's stack.
 template <auto F>
 struct Shielded;
 template <typename... A, PyObject* (*F)(A...)>
 struct Shielded<F> {
-  static PyObject* call(A... args) {
+  // guarded is inlined here, and its catch of the unwind with it.
+  PYX_NO_NULL_CHECKS static PyObject* call(A... args) {
+    const Nested nested;
+    if (Nested::too_deep()) {
+      PyErr_SetString(PyExc_RecursionError,
+                      "maximum recursion depth exceeded in a call of a native function");
+      return nullptr;
+    }
     return guarded([&] { return F(args...); });
   }
 };

@@ -3,19 +3,23 @@
 // with it.
 //
 // live_runs(...) plays many runs on the model's own wheel and returns their
-// counts and sums; live_trace(...) plays one run on given ranks and returns
-// every spin's balance, stake and level, typed as the live run's;
-// live_exact(...) solves the model's chain (exact_live.hpp) and returns its
-// figures, or raises ExactRefused where the chain is beyond its budget.
-// The two long ones run without the interpreter's lock.
+// counts and sums, stopping early when its Cancel is set; live_trace(...)
+// plays one run on given ranks and returns every spin's balance, stake and
+// level, typed as the live run's; live_exact(...) solves the model's chain
+// (exact_live.hpp) and returns its figures, or raises ExactRefused where the
+// chain is beyond its budget. The two long ones run without the
+// interpreter's lock.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "common/args.hpp"
 #include "common/guard.hpp"
 #include "common/ref.hpp"
+#include "odds/cancel.hpp"
 #include "odds/exact_live.hpp"
 #include "odds/live_model.hpp"
 #include "odds/rule_tables.hpp"
@@ -29,6 +33,11 @@ using pyx::Ref;
 using rules::kMoneyBound;
 // Spins between checks for signals, so that a long call can be interrupted.
 constexpr std::uint64_t kSpinsPerCheck = std::uint64_t{1} << 22;
+// Streams one call may play, so that their sums stay small beside the model.
+constexpr long long kMostStreams = 1 << 16;
+// Spins between looks at a Cancel: well under a millisecond, even where a
+// spin makes new stakes of the model.
+constexpr std::uint64_t kSpinsPerLook = std::uint64_t{1} << 10;
 
 // The settings lead both signatures, in this order.
 enum Setting {
@@ -165,17 +174,49 @@ Ref number_object(double v, bool is_int) {
   return Ref::steal(is_int ? PyLong_FromDouble(v) : PyFloat_FromDouble(v));
 }
 
-const pyx::Signature<10> kRunsSignature{
+struct ModuleState {
+  PyObject* exact_refused;
+  PyObject* cancel_type;
+  PyObject* cancelled;
+};
+
+ModuleState& state_of(PyObject* module) {
+  return *static_cast<ModuleState*>(PyModule_GetState(module));
+}
+
+const pyx::Signature<12> kRunsSignature{
     "live_runs",
     {"base_unit", "initial_balance", "goal", "max_loss", "starting_corners", "coverage",
-     "corner_maximum", "runs", "seed", "stream"}};
-enum RunsArg { runs_arg = corner_maximum + 1, seed_arg, stream_arg };
+     "corner_maximum", "runs", "seed", "stream", "cancel", "streams"},
+    10};
+enum RunsArg { runs_arg = corner_maximum + 1, seed_arg, stream_arg, cancel_arg, streams_arg };
+
+// One stream's counts and sums.
+struct StreamSums {
+  std::uint64_t counts[4] = {0, 0, 0, 0};
+  std::uint64_t spins = 0;
+  double spins_squared = 0, profit = 0, profit_squared = 0;
+
+  Ref tuple() const {
+    return Ref::steal(Py_BuildValue(
+        "(KKKKKddd)", static_cast<unsigned long long>(counts[0]),
+        static_cast<unsigned long long>(counts[1]), static_cast<unsigned long long>(counts[2]),
+        static_cast<unsigned long long>(counts[3]), static_cast<unsigned long long>(spins),
+        spins_squared, profit, profit_squared));
+  }
+};
 
 // (won, lost, table_limit, tied, spins, sum of spins squared, sum of
 // profits, sum of profits squared) over `runs` runs of wheel (seed, stream).
-PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+// With `streams`, a list of such tuples for that many streams from
+// `stream` on, `runs` runs each: one call for many short streams, each the
+// same as its own call. Raises Cancelled soon after `cancel`, a Cancel, is
+// set.
+PyObject* live_runs(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   decltype(kRunsSignature)::Bound a;
   if (!kRunsSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+  if (!cancel_flag(a[cancel_arg], state_of(module).cancel_type, cancel)) return nullptr;
   Settings s;
   if (!read_settings(a.values.data(), s)) return nullptr;
   long long runs = 0;
@@ -190,42 +231,78 @@ PyObject* live_runs(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
   const std::uint64_t seed = PyLong_AsUnsignedLongLongMask(a[seed_arg]);
   const std::uint64_t stream = PyLong_AsUnsignedLongLongMask(a[stream_arg]);
   if (PyErr_Occurred()) return nullptr;
+  const bool listed = a[streams_arg] != Py_None;
+  long long streams = 1;
+  if (listed && (!PyLong_CheckExact(a[streams_arg]) ||
+                 (streams = PyLong_AsLongLong(a[streams_arg])) < 1 || streams > kMostStreams)) {
+    if (!PyErr_Occurred()) {
+      PyErr_Format(PyExc_ValueError, "streams must be an int from 1 to %lld, or None",
+                   kMostStreams);
+    }
+    return nullptr;
+  }
 
-  LiveModel model(s);
+  auto owned = std::make_unique<LiveModel>(s);
+  LiveModel& model = *owned;
   if (!check_stake(model.starting_stake(), a[base_unit])) return nullptr;
-  std::uint64_t counts[4] = {0, 0, 0, 0};
-  std::uint64_t spins = 0;
-  double spins_squared = 0, profit = 0, profit_squared = 0;
-  const bool done = unlocked([&](auto& signalled) {
-    Wheel wheel(seed, stream);
+  std::vector<StreamSums> sums(static_cast<std::size_t>(streams));
+  bool cancelled = false;
+  const auto stopped = [&] {
+    return cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed);
+  };
+  const auto play = [&](auto& signalled) {
     const double initial = model.initial_balance();
     std::uint64_t until_check = kSpinsPerCheck;
-    for (long long run = 0; run < runs; ++run) {
-      auto st = model.start();
-      std::uint64_t played = 0;
-      while (model.plays(st)) {
-        model.spin(st, wheel.spin());
-        ++played;
-        if (--until_check == 0) {
-          if (model.overflowed() || signalled()) return;
-          until_check = kSpinsPerCheck;
+    std::uint64_t until_look = kSpinsPerLook;
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+      Wheel wheel(seed, stream + k);
+      StreamSums& sum = sums[k];
+      for (long long run = 0; run < runs; ++run) {
+        if (stopped()) return;
+        auto st = model.start();
+        std::uint64_t played = 0;
+        while (model.plays(st)) {
+          model.spin(st, wheel.spin());
+          ++played;
+          if (--until_look == 0) {
+            if (stopped()) return;
+            until_look = kSpinsPerLook;
+          }
+          if (--until_check == 0) {
+            if (model.overflowed() || signalled()) return;
+            until_check = kSpinsPerCheck;
+          }
         }
+        sum.spins += played;
+        ++sum.counts[static_cast<int>(model.ending(st))];
+        const double d = static_cast<double>(played);
+        sum.spins_squared += d * d;
+        const double gained = amount_of(st.balance) - initial;
+        sum.profit += gained;
+        sum.profit_squared += gained * gained;
       }
-      spins += played;
-      ++counts[static_cast<int>(model.ending(st))];
-      const double d = static_cast<double>(played);
-      spins_squared += d * d;
-      const double gained = amount_of(st.balance) - initial;
-      profit += gained;
-      profit_squared += gained * gained;
     }
+  };
+  const bool done = unlocked([&](auto& signalled) {
+    play(signalled);
+    // A big model's stakes are freed here, without the lock, so that calls
+    // stopped together do not free theirs one after another.
+    if (!model.overflowed()) owned.reset();
   });
-  if (!done || !check_nodes(model)) return nullptr;
-  return Py_BuildValue(
-      "(KKKKKddd)", static_cast<unsigned long long>(counts[0]),
-      static_cast<unsigned long long>(counts[1]), static_cast<unsigned long long>(counts[2]),
-      static_cast<unsigned long long>(counts[3]), static_cast<unsigned long long>(spins),
-      spins_squared, profit, profit_squared);
+  if (!done || (owned && !check_nodes(*owned))) return nullptr;
+  if (cancelled) {
+    PyErr_SetString(state_of(module).cancelled, "stopped by its Cancel");
+    return nullptr;
+  }
+  if (!listed) return sums[0].tuple().release();
+  Ref list = Ref::steal(PyList_New(streams));
+  if (!list) return nullptr;
+  for (Py_ssize_t k = 0; k < streams; ++k) {
+    Ref item = sums[static_cast<std::size_t>(k)].tuple();
+    if (!item) return nullptr;
+    PyList_SET_ITEM(list.get(), k, item.release());
+  }
+  return list.release();
 }
 
 const pyx::Signature<8> kTraceSignature{
@@ -280,14 +357,6 @@ PyObject* live_trace(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 // Tiers x inner states a solve may cover unless told otherwise: under a
 // second on one core.
 constexpr std::uint64_t kDefaultBudget = std::uint64_t{1} << 25;
-
-struct ModuleState {
-  PyObject* exact_refused;
-};
-
-ModuleState& state_of(PyObject* module) {
-  return *static_cast<ModuleState*>(PyModule_GetState(module));
-}
 
 const pyx::Signature<8> kExactSignature{
     "live_exact",
@@ -401,16 +470,21 @@ int exec_module(PyObject* module) {
   st.exact_refused = PyErr_NewException("zelvane_odds.ExactRefused", PyExc_ValueError, nullptr);
   if (!st.exact_refused) return -1;
   if (PyModule_AddObjectRef(module, "ExactRefused", st.exact_refused) < 0) return -1;
+  if (!add_cancel(module, st.cancel_type, st.cancelled)) return -1;
   return PyModule_AddFunctions(module, kRuleFunctions) == 0 && add_rule_tables(module) ? 0 : -1;
 }
 
 int traverse_module(PyObject* module, visitproc visit, void* arg) {
   Py_VISIT(state_of(module).exact_refused);
+  Py_VISIT(state_of(module).cancel_type);
+  Py_VISIT(state_of(module).cancelled);
   return 0;
 }
 
 int clear_module(PyObject* module) {
   Py_CLEAR(state_of(module).exact_refused);
+  Py_CLEAR(state_of(module).cancel_type);
+  Py_CLEAR(state_of(module).cancelled);
   return 0;
 }
 

@@ -32,7 +32,10 @@ bool click(const LiveRun& run, const Position& at) {
 bool unpack_pair(PyObject* pair, Ref& a, Ref& b) {
   Ref it = Ref::steal(PyObject_GetIter(pair));
   if (!it) {
-    if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+    // Only an object with no way to iterate is told as non-iterable: a
+    // TypeError of the object's own __iter__ passes as it was raised.
+    if (PyErr_ExceptionMatches(PyExc_TypeError) && Py_TYPE(pair)->tp_iter == nullptr &&
+        !PySequence_Check(pair)) {
       PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.200s object",
                    Py_TYPE(pair)->tp_name);
     }

@@ -172,7 +172,7 @@ LONG = ("--bankroll", 5000, "--goal", 5000, "--max-loss", 5000, "--base-unit", 0
 
 
 @pytest.mark.parametrize("options, message", [
-    (LONG, r"the run is expected to last 4,\d{3} spins \(about 29 hours \d+ minutes at a real "
+    (LONG, r"the run is expected to last 4,\d{3} spins \(about 30 hours \d+ minutes at a real "
            r"table\), more than 24 hours: add --yes to play it anyway"),
     (("--bankroll", "1e9", "--goal", "1e9", "--max-loss", "1e9", "--base-unit", 0.01),
      r"the run's length cannot be worked out before it is played \(the exact chain would take "

@@ -9,6 +9,8 @@ import re
 import pytest
 
 from support.host import live_money
+from support.isolated import run_isolated
+from support.paths import ROOT
 from zelvane_host.analysis import live_odds as odds
 from zelvane_host.services.clock import VirtualClock, as_time_module
 from zelvane_host.table.money import to_money
@@ -200,3 +202,46 @@ def test_many_settings_on_one_pool_give_each_one_its_own_call():
     runs = 2 * odds.CHUNK + 5
     together = odds.live_odds_many(settings, runs=runs, seed=4, threads=3)
     assert together == [odds.live_odds(*s, runs=runs, seed=4, threads=1) for s in settings]
+
+
+def test_a_cancel_stops_the_runs_and_an_unset_one_changes_nothing():
+    model = odds.load()
+    settings = (1, 200, 50, 100, 1, 30, 100)
+    unset = model.Cancel()
+    assert model.live_runs(*settings, 500, 3, 1, unset) == model.live_runs(*settings, 500, 3, 1)
+    assert not unset.is_set()
+    stopped = model.Cancel()
+    stopped.set()
+    with pytest.raises(model.Cancelled):
+        model.live_runs(*settings, 500, 3, 1, cancel=stopped)
+    with pytest.raises(TypeError, match="cancel must be a Cancel or None, not int"):
+        model.live_runs(*settings, 500, 3, 1, 1)
+
+
+HOST = ROOT / "host"
+
+# Settings whose runs last long: ordinary ones, and those of a very large
+# bankroll, whose runs each take some 800,000 spins and make new stakes.
+@pytest.mark.parametrize("settings", [(1, 1000, 100, 500, 1, 30, 400),
+                                      (0.01, 10**9, 10**9, 10**9, 1, 30, 10**9)])
+@pytest.mark.parametrize("threads", [1, None])
+def test_an_interrupt_stops_every_stream_at_once(settings, threads):
+    """Native workers see no signal: a Cancel stops them, and the pool's
+    threads are all gone within half a second of Ctrl-C."""
+    ended = run_isolated(f"""
+        import json, signal, sys, threading, time
+        sys.path.append({str(HOST)!r})
+        from zelvane_host.analysis import live_odds
+        signal.signal(signal.SIGALRM, signal.default_int_handler)  # as Ctrl-C's
+        signal.setitimer(signal.ITIMER_REAL, 1.0)
+        start = time.monotonic()
+        try:
+            live_odds.live_odds(*{settings!r}, runs=10**8, seed=1, threads={threads!r})
+            print(json.dumps(["finished"]))
+        except KeyboardInterrupt as stop:
+            print(json.dumps([time.monotonic() - start - 1.0, threading.active_count(),
+                              stop.__notes__]))
+    """, timeout=120)
+    after, threads_left, (note,) = ended
+    assert after < 0.5 and threads_left == 1
+    assert re.fullmatch(r"sampling stopped after [\d,]+ of 100,000,000 runs", note)

@@ -2,7 +2,10 @@ import csv
 import email
 from decimal import Decimal
 import json
+import subprocess
+import sys
 import time
+import warnings
 from pathlib import Path
 from email import policy
 
@@ -13,7 +16,7 @@ from aiosmtpd.smtp import AuthResult
 from support.host.smtp import free_port
 from zelvane_host.services import mail
 from zelvane_host.services.graph import BalanceGraph, PlotNotes
-from zelvane_host.services.records import Records, read_records, read_runs
+from zelvane_host.services.records import Records, RecordsWarning, read_records, read_runs
 from zelvane_host.services.session import format_time
 
 RECORD = ["05/03/2025", "Simulated", "Zelvane", 1, 200, 50, 251.0, "Won", "0:41:15"]
@@ -91,6 +94,91 @@ def test_files_begun_before_the_named_fields_stay_readable(tmp_path, csv_text, j
         (old[0], old[3], 251.0, old[4]), ("new-1", 2, 251.0, 187.5)]
     assert runs[1]["refused_chips"] == 8
     assert runs[0]["path"]["balances"][-1] == 251.0
+
+
+def cut_last_line(path, keep):
+    """The file as a write cut short leaves it: its last line's first
+    `keep` bytes, or all of it but the last -keep when keep < 0."""
+    data = path.read_bytes()
+    start = data.rstrip(b"\n").rfind(b"\n") + 1
+    end = start + keep if keep >= 0 else len(data) + keep
+    path.write_bytes(data[:end])
+    return data[:end]
+
+
+# Where run-1's write stopped, in bytes of its last line (negative: from the
+# end), and whether its CSV row and its JSON line survive as whole records.
+@pytest.mark.parametrize("keep, csv_whole, json_whole", [
+    (5, False, False),        # a few bytes
+    (60, False, False),       # into the fields
+    (-2, False, False),       # all but the line end: the last field may be cut
+    (-1, True, True),         # all but the line feed: every field is there
+])
+def test_a_record_after_a_cut_line_stands_on_its_own(tmp_path, keep, csv_whole, json_whole):
+    save_run(tmp_path, "run-1", 3, [0, 1, 2], [200, 199, 208.0])
+    cut = {name: cut_last_line(tmp_path / name, keep)
+           for name in ("records.csv", "balances.jsonl")}
+    save_run(tmp_path, "run-2", 4, [0, 1], [200, 201.0])
+    for name, before in cut.items():
+        assert (tmp_path / name).read_bytes().startswith(before)
+    with warnings.catch_warnings(record=True) as told:
+        warnings.simplefilter("always")
+        rows = read_records(tmp_path / "records.csv")
+        runs = read_runs(tmp_path / "balances.jsonl")
+    assert [r["run"] for r in rows] == ["run-1"] * csv_whole + ["run-2"]
+    assert rows[-1]["seed"] == "4" and rows[-1]["refused_chips"] == ""
+    assert [r["run"] for r in runs] == ["run-1"] * json_whole + ["run-2"]
+    assert runs[-1]["path"] == {"spins": [0, 1], "balances": [200, 201.0]}
+    assert (rows.cut, runs.cut) == (1 - csv_whole, 1 - json_whole)
+    said = [str(w.message) for w in told if issubclass(w.category, RecordsWarning)]
+    assert said == [f"{tmp_path / name}: 1 line cut short by an interrupted write skipped"
+                    for name, whole in (("records.csv", csv_whole),
+                                        ("balances.jsonl", json_whole)) if not whole]
+
+
+def test_readers_skip_a_cut_last_line(tmp_path):
+    save_run(tmp_path, "run-1", 3, [0, 1, 2], [200, 199, 208.0])
+    save_run(tmp_path, "run-2", 4, [0, 1], [200, 201.0])
+    for name in ("records.csv", "balances.jsonl"):
+        cut_last_line(tmp_path / name, 30)
+    with pytest.warns(RecordsWarning, match="1 line cut short"):
+        assert [r["run"] for r in read_records(tmp_path / "records.csv")] == ["run-1"]
+    with pytest.warns(RecordsWarning, match="1 line cut short"):
+        assert [r["run"] for r in read_runs(tmp_path / "balances.jsonl")] == ["run-1"]
+
+
+@pytest.mark.skipif(sys.platform == "win32", reason="no file-size limit")
+def test_a_run_cut_by_the_file_size_limit_leaves_the_next_run_whole(tmp_path):
+    """A real cut write: run-1 stops at a file-size limit ("File too large"),
+    run-2 runs with the limit lifted."""
+    code = ("import os, resource, signal, sys; sys.path.append(sys.argv[1])\n"
+            "from zelvane_host.services.records import Records\n"
+            "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+            "def save(run_id):\n"
+            "    r = Records(sys.argv[2], run_id, seed=1)\n"
+            "    r.save_balance(list(range(500)))\n"
+            "    r.save_balance([200.0] * 500)\n"
+            f"    r.save_data({RECORD!r})\n"
+            "save('run-0')\n"
+            "size = os.path.getsize(os.path.join(sys.argv[2], 'balances.jsonl'))\n"
+            "soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)\n"
+            "resource.setrlimit(resource.RLIMIT_FSIZE, (size + 2000, hard))\n"
+            "try:\n"
+            "    save('run-1')\n"
+            "except OSError as error:\n"
+            "    print(error.strerror)\n"
+            "resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))\n"
+            "save('run-2')\n")
+    host = str(Path(mail.__file__).parents[2])
+    done = subprocess.run([sys.executable, "-c", code, host, str(tmp_path)], text=True,
+                          capture_output=True, check=True)
+    assert done.stdout.strip() == "File too large"
+    with pytest.warns(RecordsWarning, match="balances.jsonl: 1 line cut short"):
+        runs = read_runs(tmp_path / "balances.jsonl")
+    assert [r["run"] for r in runs] == ["run-0", "run-2"]
+    assert runs[1]["path"]["balances"] == [200.0] * 500
+    # run-1 failed before its row: the table of runs holds the two whole ones.
+    assert [r["run"] for r in read_records(tmp_path / "records.csv")] == ["run-0", "run-2"]
 
 
 def test_record_of_the_wrong_length_is_refused(tmp_path):

@@ -179,6 +179,26 @@ def test_an_interrupted_run_says_where_it_was_left(tmp_path):
     assert abandoned(rest, data) == "interrupted"
 
 
+def test_an_interrupted_odds_command_says_how_far_its_sampling_came(tmp_path):
+    """Settings whose sampled runs take hours: Ctrl-C ends the command, its
+    sampling threads with it."""
+    with subprocess.Popen(cli_command("odds", "--base-unit", 0.01, "--bankroll", 10**9,
+                                      "--goal", 10**9, "--max-loss", 10**9,
+                                      "--straight-max", 10**9),
+                          cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, preexec_fn=ctrl_c_as_at_a_terminal) as job:
+        # Told once the first runs were timed: the sampling is under way.
+        for line in job.stderr:
+            if line.startswith(b"This will likely take about"):
+                break
+        job.send_signal(signal.SIGINT)
+        out, err = job.communicate(timeout=60)
+    assert job.returncode == 130
+    lines = err.decode().splitlines()
+    assert lines[0] == "zelvane: interrupted"
+    assert re.fullmatch(r"zelvane odds: sampling stopped after [\d,]+ of 1,000,000 runs", lines[1])
+
+
 def on_a_terminal(*argv, cwd):
     """Runs the command with its standard error on a terminal; returns what
     the terminal received."""

@@ -60,15 +60,83 @@ def test_write_failing_midway_leaves_the_file(installer, original, disk_full):
     assert original.read_bytes() == b"<p>A</p>"
 
 
-@pytest.mark.parametrize("call", [
+REWRITES = [
     lambda m, p: m.add_code_after_three_lines(p, "K\n", "A"),
     lambda m, p: m.delete_blocks_from_js_file(p, ["B"]),
-], ids=["insertion", "removal"])
+]
+
+
+@pytest.mark.parametrize("call", REWRITES, ids=["insertion", "removal"])
 def test_permission_bits_are_kept(installer, original, call):
     os.chmod(original, 0o640)
     call(installer, str(original))
     assert original.read_bytes() != ORIGINAL
     assert stat.S_IMODE(os.stat(original).st_mode) == 0o640
+
+
+@pytest.mark.skipif(not hasattr(os, "geteuid") or os.geteuid() != 0,
+                    reason="giving a file to another user takes the superuser")
+@pytest.mark.parametrize("call", REWRITES, ids=["insertion", "removal"])
+def test_owner_and_group_are_kept(installer, original, call):
+    os.chown(original, 1234, 1234)
+    call(installer, str(original))
+    assert original.read_bytes() != ORIGINAL
+    status = os.stat(original)
+    assert (status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)) == (1234, 1234, 0o644)
+
+
+@pytest.fixture
+def second_name(original, tmp_path):
+    """A hard link to the page: the same file under another name."""
+    if not hasattr(os, "link"):
+        pytest.skip("no hard links on this platform")
+    other = tmp_path / "other" / "index.html"
+    other.parent.mkdir()
+    os.link(original, other)
+    return other
+
+
+@pytest.mark.parametrize("call", REWRITES, ids=["insertion", "removal"])
+def test_every_name_of_a_linked_file_sees_the_new_page(installer, original, second_name, call):
+    inode = os.stat(original).st_ino
+    call(installer, str(original))
+    assert original.read_bytes() != ORIGINAL
+    assert second_name.read_bytes() == original.read_bytes()
+    assert os.stat(original).st_ino == inode and os.stat(original).st_nlink == 2
+    assert os.listdir(original.parent) == ["index.html", "other"]
+
+
+def test_a_linked_file_that_fails_part_way_keeps_its_old_page(installer, original, second_name):
+    class FillsUp(Wrapper):
+        """Takes the first 12 bytes of the new page, then reports a full disk."""
+        def __init__(self, file):
+            super().__init__(file)
+            self.writes = 0
+
+        def read(self, *args):
+            return self.file.read(*args)
+
+        def seek(self, *args):
+            return self.file.seek(*args)
+
+        def truncate(self, *args):
+            return self.file.truncate(*args)
+
+        def flush(self):
+            return self.file.flush()
+
+        def write(self, data):
+            self.writes += 1
+            if self.writes > 1:  # putting the old page back
+                return self.file.write(data)
+            self.file.write(data[:12])
+            self.file.flush()
+            raise OSError(errno.ENOSPC, "No space left on device")
+
+    with opened_as(FillsUp, "r+b"), pytest.raises(OSError, match="No space left"):
+        installer.delete_blocks_from_html_file(str(original), ["B"])
+    assert original.read_bytes() == second_name.read_bytes() == ORIGINAL
+    assert os.listdir(original.parent) == ["index.html", "other"]
 
 
 @pytest.mark.skipif(not hasattr(os, "symlink"), reason="no symbolic links on this platform")

@@ -11,6 +11,11 @@ from support.live import fakes
 from support.live.fakes import first, spin
 
 
+class OwnTypeError:
+    def __iter__(self):
+        raise TypeError("a pair of its own kind")
+
+
 @pytest.mark.parametrize("operation, answer", [
     ("find_best_combination", [1, 2]),                 # no items()
     ("find_best_combination", {1: 1.5}),               # a count that is no integer
@@ -18,6 +23,8 @@ from support.live.fakes import first, spin
     ("find_best_combination", type("Pairs", (dict,), {"items": lambda self: [(1,)]})()),
     ("find_best_combination", type("Pairs", (dict,), {"items": lambda self: [(1, 1, 1)]})()),
     ("find_best_combination", type("Pairs", (dict,), {"items": lambda self: [5]})()),
+    # A pair whose own __iter__ raises TypeError: that error, not "non-iterable".
+    ("find_best_combination", type("Pairs", (dict,), {"items": lambda self: [OwnTypeError()]})()),
     ("optimize_bet_placement", ([5, 1], [1, 0], [0])),
     ("optimize_bet_placement", ([5],)),
     ("optimize_bet_placement", 7),

@@ -45,7 +45,18 @@ IN_INTERPRETER_CODE = {
     "live run, in time.sleep": """
         Zelvane.Zelvane_Strategy, live_arguments()
         Merovan.answers["is_light"] = True; Zelvane.time = shorter_sleeps()""",
+    # The odds model's long calls, without the lock: at their check for
+    # signals, or when they take the lock back to return.
+    "odds model's runs, at a check for signals": """
+        zelvane_odds.live_runs, (1, 1000, 100, 500, 1, 30, 400, 10**9, 1, 0)""",
+    "odds model's exact solve": """
+        zelvane_odds.live_exact, (0.2, 1000, 100, 500, 1, 30, 400, 2**40)""",
 }
+ODDS_MODEL = {way for way in IN_INTERPRETER_CODE if way.startswith("odds")}
+
+# What a sanitizer build prints when it finds anything, and the
+# interpreter's own words for a crash.
+REPORTS = ("runtime error:", "Sanitizer", "SUMMARY:", "Fatal", "ERROR")
 
 # A thread in time.sleep is ended only if it wakes while the interpreter
 # finalises: the last flush of standard output, made then, keeps it going.
@@ -82,13 +93,16 @@ def started(call):
 
 @pytest.mark.parametrize("way", IN_INTERPRETER_CODE)
 def test_exit_with_a_daemon_thread_inside_an_entry_point(way):
-    done = child(SET_UP, SLOW_END, started(IN_INTERPRETER_CODE[way]), """
+    if INSTALLED and way in ODDS_MODEL:
+        pytest.skip("the odds model is built for the host's tools only")
+    odds = "import zelvane_odds\n" if way in ODDS_MODEL else ""
+    done = child(SET_UP, odds, SLOW_END, started(IN_INTERPRETER_CODE[way]), """
     time.sleep(0.3)
     print(json.dumps(run.is_alive()))
     """, timeout=60)
     assert done.returncode == 0, f"exit status {done.returncode}\n{done.stderr}"
     assert json.loads(done.stdout.splitlines()[-1]), "the run ended before the exit"
-    assert "Fatal" not in done.stderr and "ERROR" not in done.stderr
+    assert not [word for word in REPORTS if word in done.stderr], done.stderr
 
 
 def test_a_join_registered_with_atexit_returns():

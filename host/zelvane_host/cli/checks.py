@@ -11,6 +11,7 @@ from typing import Any
 from ..analysis import first_spin, rules, stops
 from ..table.ledger import NO_BALANCE, OVER_MAXIMUM
 from ..table.table import FIRST_SPIN_ROUNDS, TableSettings
+from ..utils.paths import shown
 from ..utils.wording import amount, count
 from .commands import BY_NAME
 from .places import file_problem, folder_problem
@@ -138,10 +139,10 @@ RULES: dict[str, tuple[Rule, ...]] = {
         cannot_start,
         refused_first_chip),
     "page folder": (
-        lambda a: not os.path.isdir(a.dir) and f"{a.dir} is not a folder",
+        lambda a: not os.path.isdir(a.dir) and f"{shown(a.dir)} is not a folder",
         lambda a: (missing := [f for f in ("index.html", "scripts.js")
                                if not os.path.isfile(os.path.join(a.dir, f))])
-        and f"{a.dir} has no {' and no '.join(missing)}"),
+        and f"{shown(a.dir)} has no {' and no '.join(missing)}"),
 }
 
 

@@ -7,6 +7,8 @@ import os
 from collections.abc import Callable
 from typing import Any, TextIO, cast
 
+from ..utils.paths import shown
+
 
 def _nearest_existing(path: str) -> str:
     """The path's nearest ancestor (or itself) that exists."""
@@ -35,16 +37,16 @@ def folder_problem(option: str, path: str) -> str | None:
     """Why `path` cannot be the folder a command keeps its files in, or None."""
     if os.path.isdir(path):
         if _takes_new_entries(path):
-            return f"{option} {path} is a folder this user cannot write in"
+            return f"{option} {shown(path)} is a folder this user cannot write in"
         return None
     if os.path.lexists(path):
-        return f"{option} {path} is not a folder"
+        return f"{option} {shown(path)} is not a folder"
     base = _nearest_existing(path)
     if not os.path.isdir(base):
-        return f"{option} {path} cannot be made: {base} is a file, not a folder"
+        return f"{option} {shown(path)} cannot be made: {shown(base)} is a file, not a folder"
     why = _takes_new_entries(base)
     if why:
-        return f"{option} {path} cannot be made in {base}: {why.lower()}"
+        return f"{option} {shown(path)} cannot be made in {shown(base)}: {why.lower()}"
     return None
 
 
@@ -52,21 +54,22 @@ def file_problem(option: str, path: str) -> str | None:
     """Why `path` cannot be a file the command writes, or None. Its folder
     must exist: a typing slip in it is told, not made into new folders."""
     if os.path.isdir(path):
-        return f"{option} {path} is a folder, not a file"
+        return f"{option} {shown(path)} is a folder, not a file"
     folder = os.path.dirname(os.path.abspath(path))
     if not os.path.isdir(folder):
-        shown = os.path.dirname(path) or folder
+        where = shown(os.path.dirname(path) or folder)
         if os.path.lexists(folder):
-            return f"{option} {path}: {shown} is a file, not a folder"
-        return f"{option} {path}: the folder {shown} does not exist"
+            return f"{option} {shown(path)}: {where} is a file, not a folder"
+        return f"{option} {shown(path)}: the folder {where} does not exist"
     if os.path.exists(path):
         try:
             with open(path, "ab"):  # opened only: nothing written, nothing changed
                 pass
         except OSError:
-            return f"{option} {path} is a file this user cannot write"
+            return f"{option} {shown(path)} is a file this user cannot write"
     elif _takes_new_entries(folder):
-        return f"{option} {path}: the folder {os.path.dirname(path) or folder} takes no new file"
+        where = shown(os.path.dirname(path) or folder)
+        return f"{option} {shown(path)}: the folder {where} takes no new file"
     return None
 
 

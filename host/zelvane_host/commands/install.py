@@ -19,6 +19,7 @@ from ..analysis import rules
 from ..settings import InstallSettings
 from ..utils import modules
 from ..utils.errors import CommandFailed
+from ..utils.paths import shown
 from ..utils.wording import joined
 
 PAGE_FILES = ("index.html", "scripts.js")
@@ -140,8 +141,9 @@ class Saved:
             with os.fdopen(fd, "wb") as f:
                 f.write(self.content)
         except OSError as keeping:
-            return f"could not put {self.path} back ({error}) nor keep its saved copy ({keeping})"
-        return f"could not put {self.path} back ({error}); its saved copy is {kept}"
+            return (f"could not put {shown(self.path)} back ({error}) nor keep its saved copy "
+                    f"({keeping})")
+        return f"could not put {shown(self.path)} back ({error}); its saved copy is {shown(kept)}"
 
 
 def probe_append(path: str) -> None:
@@ -281,8 +283,8 @@ def run(settings: InstallSettings, out: TextIO) -> None:
     directory = os.path.abspath(settings.dir)
     added = install(directory)
     if added:
-        print(f"Installed into {directory}: added {joined(added)}; the page offers Zelvane",
+        print(f"Installed into {shown(directory)}: added {joined(added)}; the page offers Zelvane",
               file=out)
     else:
-        print(f"Zelvane is already installed in {directory}: nothing changed", file=out)
+        print(f"Zelvane is already installed in {shown(directory)}: nothing changed", file=out)
 

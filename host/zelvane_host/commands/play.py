@@ -10,6 +10,7 @@ from ..services.live_run import play as play_run
 from ..services.mail import Delivery
 from ..settings import PlaySettings
 from ..utils.errors import SettingsRefused
+from ..utils.paths import shown as shown_path
 from ..utils.wording import amount, count
 
 
@@ -30,11 +31,12 @@ def play(settings: PlaySettings, out: TextIO, progress_bar: bool = True,
 
 def played_out(s: PlayResult) -> str:
     """What a run whose summary could not be told has kept."""
-    kept = [f"its record in {s.record} and {s.balances}", f"the transcript {s.transcript}"]
+    kept = [f"its record in {shown_path(s.record)} and {shown_path(s.balances)}",
+            f"the transcript {shown_path(s.transcript)}"]
     if s.mail and s.mail.how == "outbox":
-        kept.append(f"the e-mail {s.mail.where}")
+        kept.append(f"the e-mail {shown_path(s.mail.where)}")
     if s.plot:
-        kept.append(f"the plot {s.plot}")
+        kept.append(f"the plot {shown_path(s.plot)}")
     return (f"the run {s.run} was played out ({outcome_text(s.outcome, s.spins, None)}), but "
             f"its summary was not shown; its files: {'; '.join(kept)}")
 
@@ -42,7 +44,7 @@ def played_out(s: PlayResult) -> str:
 def mail_line(mail: Delivery | None) -> str:
     if mail is None:
         return "not sent"
-    return f"sent to {mail.where}" if mail.how == "smtp" else mail.where
+    return f"sent to {mail.where}" if mail.how == "smtp" else shown_path(mail.where)
 
 
 def shown(value: object) -> str:
@@ -73,14 +75,14 @@ def print_summary(s: PlayResult, out: TextIO) -> None:
                      f"(first: {first.action}, {first.reason})")
     mail = s.mail
     lines += [
-        f"Run record:  {s.record} (run {s.run})",
-        f"Balances:    {s.balances}",
-        f"Transcript:  {s.transcript}",
+        f"Run record:  {shown_path(s.record)} (run {s.run})",
+        f"Balances:    {shown_path(s.balances)}",
+        f"Transcript:  {shown_path(s.transcript)}",
         f"E-mail:      {mail_line(mail)}",
     ]
     if mail and mail.note:
         lines.append(f"             {mail.note}")
-    lines.append(f"Plot:        {s.plot or 'none (graph off)'}")
+    lines.append(f"Plot:        {shown_path(s.plot) if s.plot else 'none (graph off)'}")
     print("\n".join(lines), file=out, flush=True)
 
 

@@ -16,6 +16,7 @@ from types import ModuleType
 from typing import Any, TextIO
 
 from ..utils import plotting
+from ..utils.paths import shown
 from ..utils.thinning import Thinned
 
 # Line styles by what a level line stands for.
@@ -172,10 +173,10 @@ class BalanceGraph:
         if table:
             # Only where the two books part: elsewhere the line would hide
             # under the strategy's.
-            shown = [flag or (i and table[i - 1][2]) or (i + 1 < len(table) and table[i + 1][2])
-                     for i, (_, _, flag) in enumerate(table)]
+            visible = [flag or (i and table[i - 1][2]) or (i + 1 < len(table) and table[i + 1][2])
+                       for i, (_, _, flag) in enumerate(table)]
             axes.plot([p[0] for p in table],
-                      [p[1] if keep else float("nan") for p, keep in zip(table, shown)],
+                      [p[1] if keep else float("nan") for p, keep in zip(table, visible)],
                       color=TABLE_COLOR, linewidth=1.2, linestyle="-",
                       label="balance, table's ledger")
         low, high = fitted_range(ys + [p[1] for p in table],
@@ -226,7 +227,7 @@ class BalanceGraph:
         pyplot = plotting.pyplot(window)
         figure = self._figure(pyplot)
         self.written = plotting.save(figure, self.plot_path)
-        print(f"Balance graph written to {self.plot_path}")
+        print(f"Balance graph written to {shown(self.plot_path)}")
         if window and figure.canvas.manager is not None:
             figure.canvas.manager.set_window_title(self.window_title)
             self.window = figure

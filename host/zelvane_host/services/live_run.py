@@ -18,6 +18,7 @@ from ..table.money import to_money
 from ..table.table import TableSettings
 from ..table.wheels import RecordedSpins, RecordedWheel
 from ..utils import modules
+from ..utils.paths import shown as shown_path
 from ..utils.progress import BalanceBar
 from ..utils.wording import amount, count
 from .clock import RealClock, VirtualClock, as_time_module
@@ -155,7 +156,8 @@ def recorded_words(spins: RecordedSpins, shown: int) -> str:
     """'Winning numbers from spins.txt: 60 recorded numbers, played in
     order: the first 20 are the table's board ...'"""
     most = len(spins.numbers) - shown - 1
-    return (f"Winning numbers from {spins.path}: {count(len(spins.numbers), 'recorded number')}, "
+    return (f"Winning numbers from {shown_path(spins.path)}: "
+            f"{count(len(spins.numbers), 'recorded number')}, "
             f"played in order: the first {shown} are the table's board when it opens, the "
             f"next the round the strategy watches, then at most {count(most, 'spin')}.")
 
@@ -191,12 +193,12 @@ def abandoned(session: HostSession, transcript: Transcript, stop: BaseException)
     """'the run ... was abandoned after 12 spins (interrupted); its partial
     files: the transcript ...'"""
     why = next(text for kind, text in ABANDONED.items() if isinstance(stop, kind))
-    files = [f"the transcript {transcript.path}"]
+    files = [f"the transcript {shown_path(transcript.path)}"]
     if session.records.saved_records:
-        files.append(f"its record in {session.records.records_path} and "
-                     f"{session.records.balances_path}")
-    files += [f"the e-mail {d.where}" for d in session.deliveries if d.how == "outbox"]
-    files += [f"the plot {g.written}" for g in session.graphs if g.written]
+        files.append(f"its record in {shown_path(session.records.records_path)} and "
+                     f"{shown_path(session.records.balances_path)}")
+    files += [f"the e-mail {shown_path(d.where)}" for d in session.deliveries if d.how == "outbox"]
+    files += [f"the plot {shown_path(g.written)}" for g in session.graphs if g.written]
     return (f"the run {session.run_id} was abandoned after {count(transcript.spins, 'spin')} "
             f"({why}); its partial files: {'; '.join(files)}")
 

@@ -11,20 +11,27 @@ appends, and nothing an earlier run wrote is rewritten.
 - balances.jsonl: one JSON object per run with named fields: run id, seed,
   settings, outcome, spins and the balance path. Files begun earlier hold
   two lines per run ({"run", "saved_at", "values"}: spin counts, then
-  balances); `read_runs` reads both."""
+  balances); `read_runs` reads both.
+
+A write cut short (a full disk, a file-size limit, Ctrl-C) can leave a last
+line without its line feed. The next run ends that line before its own, so
+its record always stands on a line of its own; the readers skip such cut
+lines, count them and say so (RecordsWarning)."""
 import csv
 import io
 import itertools
 import json
 import os
 import sys
+import warnings
 from collections import namedtuple
-from collections.abc import Callable, Iterable, Sequence
+from collections.abc import Callable, Iterable, Iterator, Sequence
 from datetime import datetime
 from decimal import Decimal
 from typing import Any
 
 from ..table.money import to_money, to_number
+from ..utils.paths import shown
 
 # A run's record as the strategy hands it, read by its fields' names.
 Record = namedtuple("Record", ("date", "casino", "strategy", "base_unit", "initial_balance",
@@ -49,12 +56,18 @@ def _append(path: str, chunks: Iterable[str], header: str = "") -> None:
     # mix their lines, and only the first writes the header of an empty
     # file. The text comes in chunks, so that a long run's balance path is
     # never held whole as one string. An interrupted run can cut its own
-    # last line short but never touches what is already there.
-    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
+    # last line short but never touches what is already there; the next
+    # run ends that line first.
+    fd = os.open(path, os.O_RDWR | os.O_APPEND | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
     try:
         _lock(fd)
-        if header and os.fstat(fd).st_size == 0:
+        size = os.fstat(fd).st_size
+        if header and size == 0:
             _write(fd, header)
+        elif size and _last_byte(fd, size) != b"\n":
+            # A lone line feed: a CSV row ends in CR LF, so the row stays
+            # told apart as cut, and one cut just after its CR is whole.
+            _write(fd, "\n")
         pending: list[str] = []
         for chunk in chunks:
             pending.append(chunk)
@@ -68,6 +81,11 @@ def _append(path: str, chunks: Iterable[str], header: str = "") -> None:
 
 
 CHUNKS_PER_WRITE = 4096
+
+
+def _last_byte(fd: int, size: int) -> bytes:
+    os.lseek(fd, size - 1, os.SEEK_SET)  # appends still go to the end
+    return os.read(fd, 1)
 
 
 def _write(fd: int, text: str) -> None:
@@ -153,36 +171,85 @@ class Records:
                 "refused_chips": refused, "stop": stop, "path": path}
 
 
-def read_records(path: str) -> list[dict[str, str | None]]:
-    """Every row of records.csv as a dict of COLUMNS; a column the row's
-    file had not yet is None."""
-    with open(path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
-    return [dict(zip(COLUMNS, row + [None] * (len(COLUMNS) - len(row)))) for row in rows[1:]]
+class RecordsWarning(UserWarning):
+    """Lines of a records file that a write cut short were skipped."""
 
 
-def read_runs(path: str) -> list[dict[str, Any]]:
+class Read[T](list[T]):
+    """A reader's records, in file order; `cut`: the lines it skipped."""
+
+    def __init__(self, items: Iterable[T], cut: int) -> None:
+        super().__init__(items)
+        self.cut = cut
+
+
+def _lines(path: str) -> Iterator[bytes]:
+    """The file's lines as bytes, each with its line feed; the last may
+    have none."""
+    with open(path, "rb") as f:
+        yield from f
+
+
+def _told_cut(path: str, cut: int) -> None:
+    if cut:
+        warnings.warn(RecordsWarning(
+            f"{shown(path)}: {cut} line{'s' if cut > 1 else ''} cut short by an "
+            f"interrupted write skipped"), stacklevel=3)
+
+
+def read_records(path: str) -> Read[dict[str, str | None]]:
+    """Every whole row of records.csv as a dict of COLUMNS; a column the
+    row's file had not yet is None. A row is whole when it ends as the
+    writer ends every row, in CR LF: one cut short has no line end, or the
+    lone line feed of the run that came next."""
+    rows: list[dict[str, str | None]] = []
+    cut, last = 0, [b""]
+
+    def text_lines() -> Iterator[str]:
+        for line in _lines(path):
+            last[0] = line
+            # A cut row may end inside a character: it is skipped anyway.
+            yield line.decode("utf-8", "strict" if line.endswith(b"\r\n") else "replace")
+
+    # The first row is the header, even cut: a later run writes none.
+    for n, row in enumerate(csv.reader(text_lines())):
+        if not last[0].endswith(b"\r\n"):
+            cut += 1
+        elif n:
+            padded: list[str | None] = [*row, *[None] * (len(COLUMNS) - len(row))]
+            rows.append(dict(zip(COLUMNS, padded)))
+    _told_cut(path, cut)
+    return Read(rows, cut)
+
+
+def read_runs(path: str) -> Read[dict[str, Any]]:
     """Every run of balances.jsonl in the form written now; the two lines of
-    a run from an older file become one, its missing fields None."""
+    a run from an older file become one, its missing fields None. A line
+    that does not hold a whole JSON object is one a write cut short."""
     runs: list[dict[str, Any]] = []
     older: dict[str, dict[str, Any]] = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
+    cut = 0
+    for line in _lines(path):
+        try:
             item = json.loads(line)
-            if "path" in item:
-                runs.append({"table_balance": None, "refused_chips": None, "stop": None, **item})
-                continue
-            run = older.get(item["run"])
-            if run is None:
-                run = older[item["run"]] = {
-                    "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
-                    "settings": None, "outcome": None, "spins": None, "final_balance": None,
-                    "table_balance": None, "refused_chips": None, "stop": None, "path": {}}
-                runs.append(run)
-            key = "balances" if "spins" in run["path"] else "spins"
-            run["path"][key] = item["values"]
-            if key == "spins" and item["values"]:
-                run["spins"] = item["values"][-1]
-            elif key == "balances" and item["values"]:
-                run["final_balance"] = item["values"][-1]
-    return runs
+        except ValueError:  # JSONDecodeError, or bytes that are no UTF-8
+            cut += 1
+            continue
+        if "path" in item:
+            runs.append({"table_balance": None, "refused_chips": None, "stop": None, **item})
+            continue
+        run = older.get(item["run"])
+        if run is None:
+            run = older[item["run"]] = {
+                "run": item["run"], "saved_at": item.get("saved_at"), "seed": None,
+                "settings": None, "outcome": None, "spins": None, "final_balance": None,
+                "table_balance": None, "refused_chips": None, "stop": None, "path": {}}
+            runs.append(run)
+        key = "balances" if "spins" in run["path"] else "spins"
+        run["path"][key] = item["values"]
+        if key == "spins" and item["values"]:
+            run["spins"] = item["values"][-1]
+        elif key == "balances" and item["values"]:
+            run["final_balance"] = item["values"][-1]
+    _told_cut(path, cut)
+    return Read(runs, cut)

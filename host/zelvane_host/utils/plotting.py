@@ -6,6 +6,8 @@ import sys
 from types import ModuleType
 from typing import Any
 
+from .paths import shown
+
 
 def has_display() -> bool:
     if sys.platform in ("win32", "darwin"):
@@ -38,4 +40,4 @@ def save(figure: Any, path: str) -> str:
 
 def wrote(path: str) -> str:
     """The line that tells where a command's plot went."""
-    return f"Plot: {path}"
+    return f"Plot: {shown(path)}"

@@ -1,7 +1,9 @@
 // Zelvane_Percentage: the share of 1000 simulated runs that reach the goal.
-#include "rules/estimate.hpp"
+#include <memory>
+
 #include "common/args.hpp"
 #include "common/call.hpp"
+#include "rules/estimate.hpp"
 #include "strategy/entry_points.hpp"
 #include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
@@ -59,9 +61,13 @@ Ref estimate(PyObject* module, const Money& money, PyObject* already_checked) {
   const int quiet = PyObject_IsTrue(already_checked);
   if (quiet < 0) return Ref();
   if (!quiet && !pyx::print_text("Please wait while calculating the probability ...")) return Ref();
-  CentPlan plan;
+  // On the heap: a replaced simulator may call the estimate again, each
+  // call on this stack.
+  const auto owned_plan = std::make_unique<CentPlan>();
+  const auto owned_spins = std::make_unique<Spins>(module);
+  CentPlan& plan = *owned_plan;
+  Spins& spins = *owned_spins;
   const bool in_cents = make_cent_plan(money, plan);
-  Spins spins(module);
   long done = 0, reached = 0;
   while (done < kRepetition) {
     const Spins::Found simulator = spins.look_up(pyx::name<"Zelvane_Simulator">());

@@ -1,5 +1,7 @@
 // One simulated run: in cents where that is exact, otherwise on the
 // interpreter's objects.
+#include <memory>
+
 #include "common/call.hpp"
 #include "strategy/simulator/money/cents.hpp"
 #include "strategy/simulator/simulator.hpp"
@@ -20,13 +22,15 @@ PyObject* refuse_resting_stake(PyObject* base_unit) {
 }
 
 Ref simulate(PyObject* module, const Money& money) {
-  CentPlan plan;
-  if (!make_cent_plan(money, plan)) return simulate_with_objects(module, money);
-  if (!plan.plays()) return verdict(plan.start >= plan.goal_at);
-  if (plan.rest <= 0) return Ref::steal(refuse_resting_stake(money.base_unit));
-  Spins spins(module);
-  const int reached = play_in_cents(plan, spins);
-  if (reached < 0 || !spins.release()) return Ref();
+  // The plan and the spins' generator state on the heap: a randint of the
+  // interpreter's may call the simulator again, each call on this stack.
+  const auto plan = std::make_unique<CentPlan>();
+  if (!make_cent_plan(money, *plan)) return simulate_with_objects(module, money);
+  if (!plan->plays()) return verdict(plan->start >= plan->goal_at);
+  if (plan->rest <= 0) return Ref::steal(refuse_resting_stake(money.base_unit));
+  const auto spins = std::make_unique<Spins>(module);
+  const int reached = play_in_cents(*plan, *spins);
+  if (reached < 0 || !spins->release()) return Ref();
   return verdict(reached);
 }
 
