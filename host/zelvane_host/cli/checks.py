@@ -110,8 +110,8 @@ def too_few_spins(args: Namespace) -> str | None:
     have = len(args.spins.numbers)
     if have >= needed:
         return None
-    return (f"--spins {args.spins.path} holds {count(have, 'winning number')}; a run needs at "
-            f"least {needed}: {board} for the table's board when it opens, then "
+    return (f"--spins {shown(args.spins.path)} holds {count(have, 'winning number')}; a run "
+            f"needs at least {needed}: {board} for the table's board when it opens, then "
             f"{FIRST_SPIN_ROUNDS} for the round the strategy watches and its first spin")
 
 

@@ -16,6 +16,7 @@ from ..services.live_run import play
 from ..settings import PlaySettings, ReconcileSettings
 from ..table.money import to_number
 from ..utils import plotting
+from ..utils.paths import shown
 from ..utils.progress import Progress
 from ..utils.wording import amount, count
 
@@ -112,14 +113,14 @@ def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
     try:
         sweep(settings.runs, folder, results)
     except KeyboardInterrupt as stop:
-        stop.add_note(f"the runs' files are kept in {folder}")
+        stop.add_note(f"the runs' files are kept in {shown(folder)}")
         print(f"Interrupted during run {len(results) + 1:,} of {settings.runs:,}; "
               f"the {count(len(results), 'run')} played out:", file=out, flush=True)
         if results:
             report(results, out)
         raise
     except OSError as failed:
-        failed.add_note(f"the runs' files are kept in {folder}")
+        failed.add_note(f"the runs' files are kept in {shown(folder)}")
         raise
     if not settings.data_dir:
         shutil.rmtree(folder, ignore_errors=True)

@@ -237,7 +237,8 @@ def plot_notes(session: HostSession, transcript: Transcript,
     target = rules.goal_line(initial, round(settings.goal, 2))
     return PlotNotes(
         title=f"Zelvane, seed {settings.seed}: {settings_text(settings)}"
-              + (f"; winning numbers recorded in {os.path.basename(settings.spins.path)}"
+              + (f"; winning numbers recorded in "
+                 f"{shown_path(os.path.basename(settings.spins.path))}"
                  if settings.spins else ""), outcome=outcome,
         lines=[(target, f"target balance {amount(target)}", "goal"),
                (settings.bankroll, f"bankroll {amount(settings.bankroll)}", "start"),
