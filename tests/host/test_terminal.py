@@ -103,6 +103,7 @@ def test_durations(seconds, said, shown):
     assert (duration(seconds), clock_time(seconds)) == (said, shown)
 
 
+PAGE = os.sysconf("SC_PAGE_SIZE")  # the least a pipe holds
 ABANDONED = re.compile(r"zelvane play: the run (\S+) was abandoned after (\d+) spins? "
                        r"\((.*)\); its partial files: the transcript (\S+)$")
 
@@ -121,14 +122,20 @@ def abandoned(err, data):
 
 @live_run
 def test_closed_pipe_ends_with_where_the_run_was_left(tmp_path):
-    """`play | head -1`: no error message, the status of a tool ended by its
+    """`play | head -3`: no error message, the status of a tool ended by its
     pipe, and one line saying how far the run came and what it left."""
     data = tmp_path / "data"
-    with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
-                                      "--max-loss", 190),
+    # A run that cannot end before the pipe closes: these settings play
+    # for well over a thousand spins (seed 7: 1,794, about 230 kB), and the
+    # pipe holds one page, so the run blocks on it until the reader is gone.
+    with subprocess.Popen(cli_command("play", "--data-dir", data, "--bankroll", 100_000,
+                                      "--goal", 100_000, "--max-loss", 100_000, "--yes"),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE) as player:
+                          stderr=subprocess.PIPE, pipesize=PAGE) as player:
         first = player.stdout.readline()
+        # Closed once the run has begun: closed before it, nothing is half
+        # done and nothing is said.
+        next(line for line in player.stdout if line.startswith(b"spin "))
         player.stdout.close()
         err = player.stderr.read()
         status = player.wait(timeout=240)
