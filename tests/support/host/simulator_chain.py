@@ -8,6 +8,7 @@ import scipy.sparse.linalg as linalg
 
 from zelvane_host.analysis.exact_odds import SimulatorOdds
 
+from support.simulator import transcription
 from support.simulator.transcription import spin
 
 # One number of each outcome and its count on the wheel: a miss, 0, 13 to 18, 19 to 36.
@@ -18,8 +19,7 @@ def chain(base_unit, initial_balance, goal, max_loss):
     """(states, transitions): every (balance, stake) reached, in the order
     found, each with its successors (chance, state) or None where it stops."""
     def plays(balance, bet_amount):
-        return (balance < initial_balance + goal
-                and balance >= initial_balance - max_loss + bet_amount)
+        return transcription.plays(balance, bet_amount, initial_balance, goal, max_loss)
 
     start = (round(initial_balance, 2), round(20 * base_unit, 2))
     states, moves, todo = {start: 0}, {}, [start]
