@@ -8,9 +8,8 @@ import re
 import pytest
 
 from support.paths import ROOT
+from support.sources import CPP_SOURCES as SOURCES
 
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "tests/probe")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 POSIX_HEADERS = re.compile(
     r"#\s*include\s*<(unistd|pthread|dlfcn|fcntl|dirent|termios|poll|pwd|grp|spawn|strings"

@@ -4,10 +4,10 @@ lifetime, in docs/process-wide-state.md, and every name listed there exists."""
 import re
 from pathlib import Path
 
+from support.sources import MODULE_SOURCES as SOURCES
+
 ROOT = Path(__file__).resolve().parent.parent
 TABLE = ROOT / "docs" / "process-wide-state.md"
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "rules")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 # A variable at namespace scope (the sources do not indent namespaces) that
 # is not constant, where it is defined: `T name = ...;`, `T name{};`, a
