@@ -27,8 +27,9 @@ def test_private_api_only_through_the_header():
 
 def compile_header(include):
     source = '#include "common/interpreter_internals.hpp"\nint main() {}\n'
-    return subprocess.run(["g++", "-std=c++20", "-fsyntax-only", "-I", str(include), "-I", str(ROOT),
-                           "-x", "c++", "-"], input=source, capture_output=True, text=True)
+    return subprocess.run(["g++", "-std=c++20", "-fsyntax-only", "-I", str(include),
+                           "-I", str(ROOT), "-x", "c++", "-"],
+                          input=source, capture_output=True, text=True)
 
 
 @pytest.mark.skipif(shutil.which("g++") is None, reason="g++ is not installed")

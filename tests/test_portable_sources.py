@@ -91,12 +91,11 @@ def findings(text):
     for number, line in enumerate(lines, 1):
         for rule, pattern in (("POSIX-only header", POSIX_HEADERS),
                               ("POSIX-only call", POSIX_CALLS), ("GCC-only construct", GCC_ONLY)):
-            for match in pattern.finditer(line):
-                if number not in covered:
-                    found.append((number, f"{rule}: {match.group(0).strip()}"))
-        for match in WIDE_LONG.finditer(line):
-            if wide_long(match):
-                found.append((number, f"needs a 64-bit long: {match.group(0).strip()}"))
+            if number not in covered:
+                found.extend((number, f"{rule}: {match.group(0).strip()}")
+                             for match in pattern.finditer(line))
+        found.extend((number, f"needs a 64-bit long: {match.group(0).strip()}")
+                     for match in WIDE_LONG.finditer(line) if wide_long(match))
     return found
 
 

@@ -7,7 +7,6 @@ from pathlib import Path
 
 import pytest
 
-from support.paths import ROOT
 from support.sources import CPP_SOURCES as SOURCES
 
 

@@ -77,7 +77,7 @@ def test_figures_agree_with_seeded_runs(settings):
 def test_a_chain_beyond_the_budget_is_refused_saying_so():
     model = odds.load()
     settings = (1, 1000, 100, 500, 1, 30, 25)
-    with pytest.raises(model.ExactRefused, match="or more, beyond the budget of 100000$"):
+    with pytest.raises(model.ExactRefused, match=r"or more, beyond the budget of 100000$"):
         exact(settings, budget=100_000)
     assert issubclass(model.ExactRefused, ValueError)
     assert exact(settings, budget=10**9) == exact(settings)

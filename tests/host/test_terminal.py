@@ -158,12 +158,12 @@ def test_an_interrupted_run_says_where_it_was_left(tmp_path):
     with subprocess.Popen(cli_command("play", "--data-dir", data, *LONG_RUN),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, pipesize=PAGE,
-                          preexec_fn=ctrl_c_as_at_a_terminal) as player:
+                          preexec_fn=ctrl_c_as_at_a_terminal) as player:  # noqa: PLW1509
         assert player.stdout.readline().startswith(b"Playing ")
         assert player.stdout.readline().startswith(b"Expected length: ")
         assert player.stdout.readline().startswith(b"spin    1 ")
         player.send_signal(signal.SIGINT)
-        out, err = player.communicate(timeout=60)
+        _, err = player.communicate(timeout=60)
     assert player.returncode == 130
     first, rest = err.split(b"\n", 1)
     assert first == b"zelvane: interrupted"
