@@ -129,15 +129,17 @@ def test_a_long_call_without_the_lock_still_answers_an_interrupt(call):
         import json, os, signal, threading, time
         import zelvane_odds
         ticks = []
+        # The other thread ticks while the call runs, then interrupts it: at
+        # once on a quiet machine, later on a loaded one, never before.
         def tick():
             while len(ticks) < 20:
                 ticks.append(time.monotonic())
                 time.sleep(0.01)
+            os.kill(os.getpid(), signal.SIGINT)
         # A script's background job starts with SIGINT ignored, and the
         # interpreter then leaves it so: Ctrl-C's handler, whatever the parent.
         signal.signal(signal.SIGINT, signal.default_int_handler)
         threading.Thread(target=tick, daemon=True).start()
-        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
         start = time.monotonic()
         try:
             {call}
