@@ -33,7 +33,7 @@ def light_host(seed, passes):
     numbers = iter([0 if rng.random() < 0.45 else rng.randint(0, 36) for _ in range(4 * passes)])
     gates = iter([rng.random() < 0.9 for _ in range(4 * passes)])
     tests = iter(range(passes, -1, -1))
-    nothing = lambda *args, **kwargs: None  # noqa: E731
+    nothing = lambda *args, **kwargs: None
     return types.SimpleNamespace(
         is_light=lambda c, t: False, mute=nothing, speak_message=nothing,
         max_bets=lambda c, t: [1, 2, 3, 10**9 if next(tests, 0) > 0 else -1],
@@ -82,8 +82,8 @@ def main():
             best = {"native": [float("inf")] * 5, "reference": [float("inf")] * 5}
             for _ in range(7):
                 for seed in range(5):
-                    for impl in best:
-                        best[impl][seed] = min(best[impl][seed], one_run(impl, seed, host))
+                    for impl, seeds in best.items():
+                        seeds[seed] = min(seeds[seed], one_run(impl, seed, host))
         finally:
             sys.stdout = saved
         totals = {impl: sum(times) for impl, times in best.items()}

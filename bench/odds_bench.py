@@ -48,7 +48,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = Path(os.environ.get("ZELVANE_BUILD_DIR", ROOT / "build"))
-sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests"), str(ROOT / "tests" / "fake_host")]
+sys.path[:0] = [str(BUILD), str(ROOT / "host"), str(ROOT / "tests"),
+                 str(ROOT / "tests" / "fake_host")]
 
 from support.host import simulator_chain  # noqa: E402
 import zelvane_odds  # noqa: E402
@@ -124,7 +125,7 @@ def chain_small():
 
 def chain_big():
     low, _, native = timed(simulator_odds, *BIG)
-    plain_t, _, (states, moves, _, _) = timed(simulator_chain.chain, *BIG)
+    plain_t, _, (_, moves, _, _) = timed(simulator_chain.chain, *BIG)
     playing = sum(1 for m in moves.values() if m is not None)
     assert playing == native.states
     print(f"simulator's exact chain {BIG}: {native.states:,} states, P(goal) "
@@ -186,8 +187,9 @@ def advisor(quick):
     runs = 10**5
     mc_low, _, _ = timed(lambda: sampled_figures(exact, [""] * len(exact), runs, 1))
     print(f"advisor, {len(choices)} choices of {ADVISED.bankroll, ADVISED.goal, ADVISED.max_loss}"
-          f", corner maximum {4 * ADVISED.straight_max}: exact solves of all on {live_odds.cores()} "
-          f"cores min {low:.3f} s, median {mid:.3f} s (target < 1 s); {len(exact)} exact, "
+          f", corner maximum {4 * ADVISED.straight_max}: exact solves of all on "
+          f"{live_odds.cores()} cores min {low:.3f} s, median {mid:.3f} s (target < 1 s); "
+          f"{len(exact)} exact, "
           f"{len(refused)} beyond the budget")
     print(f"  the {len(exact)} exact solves one after another: min {one_low:.3f} s, median "
           f"{one_mid:.3f} s, the pool {one_low / low:.1f}x faster (min); {runs:,} runs of each on "
@@ -257,8 +259,8 @@ def threads(quick):
     print(f"{RUNS:,} runs of {THREADED} by thread count ({cores} cores here):")
     one = None
     for n in counts:
-        low, mid, odds = timed(lambda: live_odds.live_odds(*THREADED, runs=RUNS, seed=1,
-                                                           threads=n), repeat=repeat)
+        low, mid, odds = timed(lambda n=n: live_odds.live_odds(*THREADED, runs=RUNS, seed=1,
+                                                               threads=n), repeat=repeat)
         one = one or low
         threads_ = f"{n} thread" + ("s" if n > 1 else "")
         line = (f"  {threads_:>10}: min {low:.3f} s, median {mid:.3f} s, {one / low:.1f}x of one "

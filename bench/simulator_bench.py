@@ -83,7 +83,8 @@ def report(name, ratio, per_spin, fixed_time, draw_ns):
     ns = statistics.median((m - fixed_time) / n * 1e9 for _, m, n in per_spin if n)
     print(f"{name:<44} {ratio:8.0f}x  {ns:6.2f} ns/spin  "
           f"fixed {fixed_time * 1e6:7.1f} us  draws {draw_ns:4.2f} ns  "
-          f"({spins:.0f} spins, plain {plain_time * 1e3:8.1f} ms, module {module_time * 1e3:7.3f} ms)")
+          f"({spins:.0f} spins, plain {plain_time * 1e3:8.1f} ms, "
+          f"module {module_time * 1e3:7.3f} ms)")
 
 
 def check(name, a, b):
@@ -109,7 +110,7 @@ def bench_search(seeds, draw_ns):
     name = f"Zelvane_Optimal_Base_Unit{tuple(SEARCH_CANDIDATES)}"
     ratio, per_spin = side_by_side(name, plain.Zelvane_Optimal_Base_Unit,
                                    Zelvane.Zelvane_Optimal_Base_Unit, args, seeds)
-    initial, goal, max_loss = SEARCH_SETTINGS
+    initial, _, max_loss = SEARCH_SETTINGS
     fixed_time, _, _ = timed(Zelvane.Zelvane_Optimal_Base_Unit, "c", "t", "USD", initial, 0,
                              max_loss, "user", repeat=10)
     report(name, ratio, per_spin, fixed_time, draw_ns)

@@ -35,6 +35,18 @@ ensure_requirements() {
   fi
 }
 
+# The tests whose subject is the modules' native code: the strategy, its
+# simulator, the live run, the installer, the faults, fuzzing and leak loops
+# of tests/reliability, and the host tools' odds model and rule tables. They
+# are what another compiler's build (scripts/check-clang.sh) or the
+# sanitizers (scripts/test-sanitize.sh) can find a fault in. The host's
+# command tests drive its Python code over the same native calls, and the
+# checks of the sources read no build: those run once, in the whole suite.
+NATIVE_TESTS=(
+  tests/strategy tests/simulator tests/live tests/installer tests/reliability
+  tests/host/test_live_odds.py tests/host/test_live_exact.py tests/host/test_rules.py
+)
+
 # The scripts' builds hold the test suite's probe module beside the two.
 build_modules() {
   local dir="$1"; shift

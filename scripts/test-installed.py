@@ -21,8 +21,8 @@ SOURCE = Path(__file__).resolve().parent.parent
 # need the source tree; the probe module's sources are not tests.
 LEFT_OUT = ["test_source_format.py", "test_portable_sources.py", "test_packaging.py",
             "test_other_compilers.py", "test_interpreter_internals.py",
-            "test_process_wide_state.py", "test_source_layers.py", "host", "probe",
-            "__pycache__", ".hypothesis"]
+            "test_process_wide_state.py", "test_source_layers.py", "test_source_list.py", "host",
+            "probe", "__pycache__", ".hypothesis"]
 MODULES = ["Zelvane", "Add_strategy_Zelvane"]
 
 

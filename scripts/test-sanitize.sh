@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds both modules with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-asan/ and runs the whole test suite against that build, the
-# interpreter preloading the sanitizer runtime.
+# into build-asan/ and runs the native-code tests (NATIVE_TESTS of
+# scripts/env.sh) against that build, the interpreter preloading the
+# sanitizer runtime.
 #
 # Leaks are checked in two ways:
-# - the whole suite, then a leak check while the interpreter is still alive:
+# - the native-code tests, then a leak check while the interpreter is still alive:
 #   everything the interpreter owns is reachable from its state then, so
 #   only the interpreter's own bookkeeping is suppressed
 #   (tools/lsan-python-live.supp) and any number or string a module leaked
@@ -62,12 +63,12 @@ if not leaks:
     sys.exit(1)
 PY
 
-echo "== whole suite, leaks checked before finalisation"
+echo "== native-code tests, leaks checked before finalisation"
 # The browser test drives a separate program that cannot run with the
 # sanitizer runtime preloaded; it loads no module of ours.
 LSAN_OPTIONS="$LIVE_LSAN_OPTIONS" \
   "$VENV/bin/python" - -q -p no:cacheprovider --ignore=tests/installer/test_page_in_browser.py \
-  tests "$@" <<'PY'
+  "${NATIVE_TESTS[@]}" "$@" <<'PY'
 import ctypes
 import sys
 

@@ -1,3 +1,5 @@
+import contextlib
+import io
 import os
 import sys
 
@@ -25,6 +27,15 @@ def zelvane():
     import Zelvane
 
     return Zelvane
+
+
+@pytest.fixture(scope="session")
+def installer():
+    """Imported once; its run finds no page beside the built module and tells
+    so by printing, which is kept out of the test log."""
+    with contextlib.redirect_stdout(io.StringIO()):
+        import Add_strategy_Zelvane
+    return Add_strategy_Zelvane
 
 
 @pytest.fixture

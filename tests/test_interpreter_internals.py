@@ -9,10 +9,10 @@ from pathlib import Path
 
 import pytest
 
+from support.sources import CPP_SOURCES as SOURCES
+
 ROOT = Path(__file__).resolve().parent.parent
 HEADER = ROOT / "common" / "interpreter_internals.hpp"
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "rules", "tests/probe")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 # A private name of the interpreter (_PyType_Lookup, _Py_IsFinalizing, ...),
 # or a copy of one of its object layouts.
 PRIVATE = re.compile(r"\b_Py[A-Z_]\w*|PyObject_HEAD\s+int\s+index")
@@ -27,8 +27,9 @@ def test_private_api_only_through_the_header():
 
 def compile_header(include):
     source = '#include "common/interpreter_internals.hpp"\nint main() {}\n'
-    return subprocess.run(["g++", "-std=c++20", "-fsyntax-only", "-I", str(include), "-I", str(ROOT),
-                           "-x", "c++", "-"], input=source, capture_output=True, text=True)
+    return subprocess.run(["g++", "-std=c++20", "-fsyntax-only", "-I", str(include),
+                           "-I", str(ROOT), "-x", "c++", "-"],
+                          input=source, capture_output=True, text=True)
 
 
 @pytest.mark.skipif(shutil.which("g++") is None, reason="g++ is not installed")

@@ -85,3 +85,21 @@ NAMED = [(pyproject, *named) for name in ("pyproject.toml", "host/pyproject.toml
                          ids=[f"{p.relative_to(ROOT)}:{f}" for p, f, *_ in NAMED])
 def test_every_path_a_pyproject_file_names_is_there(pyproject, field, path, kind):
     assert CHECKS[kind](path), f"{pyproject.relative_to(ROOT)}: {field} names {path}, no {kind}"
+
+
+# The pre-commit hooks' repositories and the package each runs.
+HOOK_PACKAGES = {"ruff-pre-commit": "ruff", "mirrors-mypy": "mypy",
+                 "mirrors-clang-format": "clang-format"}
+
+
+def test_pre_commit_runs_the_pinned_tools():
+    """A hook of another version than CI's passes what CI fails, or the other
+    way round."""
+    config = (ROOT / ".pre-commit-config.yaml").read_text()
+    hooks = dict(re.findall(r"repo: \S+/([\w-]+)\s+rev: v(\S+)", config))
+    pins = {Requirement(line).name: next(iter(Requirement(line).specifier)).version
+            for line in (ROOT / "requirements-test.txt").read_text().splitlines()
+            if line.strip() and not line.startswith(("#", "-"))}
+    assert sorted(hooks) == sorted(HOOK_PACKAGES)
+    assert {HOOK_PACKAGES[repo]: rev for repo, rev in hooks.items()} == {
+        package: pins[package] for package in HOOK_PACKAGES.values()}

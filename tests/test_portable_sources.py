@@ -8,10 +8,8 @@ import re
 import pytest
 
 from support.paths import ROOT
+from support.sources import CPP_SOURCES as SOURCES
 
-SOURCES = sorted(p for folder in ("common", "rules", "strategy", "installer", "odds",
-                                  "tests/probe")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 POSIX_HEADERS = re.compile(
     r"#\s*include\s*<(unistd|pthread|dlfcn|fcntl|dirent|termios|poll|pwd|grp|spawn|strings"
@@ -93,12 +91,11 @@ def findings(text):
     for number, line in enumerate(lines, 1):
         for rule, pattern in (("POSIX-only header", POSIX_HEADERS),
                               ("POSIX-only call", POSIX_CALLS), ("GCC-only construct", GCC_ONLY)):
-            for match in pattern.finditer(line):
-                if number not in covered:
-                    found.append((number, f"{rule}: {match.group(0).strip()}"))
-        for match in WIDE_LONG.finditer(line):
-            if wide_long(match):
-                found.append((number, f"needs a 64-bit long: {match.group(0).strip()}"))
+            if number not in covered:
+                found.extend((number, f"{rule}: {match.group(0).strip()}")
+                             for match in pattern.finditer(line))
+        found.extend((number, f"needs a 64-bit long: {match.group(0).strip()}")
+                     for match in WIDE_LONG.finditer(line) if wide_long(match))
     return found
 
 

@@ -4,20 +4,22 @@ lifetime, in docs/process-wide-state.md, and every name listed there exists."""
 import re
 from pathlib import Path
 
+from support.sources import MODULE_SOURCES as SOURCES
+
 ROOT = Path(__file__).resolve().parent.parent
 TABLE = ROOT / "docs" / "process-wide-state.md"
-SOURCES = sorted(p for folder in ("common", "strategy", "installer", "odds", "rules")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
 
 # A variable at namespace scope (the sources do not indent namespaces) that
 # is not constant, where it is defined: `T name = ...;`, `T name{};`, a
 # pointer to constant data included.
 NAMESPACE_VARIABLE = re.compile(
-    r"^(?:inline |static )?(?=[A-Za-z])(?!constexpr|using|return|typedef|namespace|struct|class|enum"
-    r"|template|extern|#)(?:const [\w:<>]+\s*\*\s*|(?!const )[\w:<>, ]+?[\s*&]+)([a-z_]\w*)"
+    r"^(?:inline |static )?(?=[A-Za-z])"
+    r"(?!constexpr|using|return|typedef|namespace|struct|class|enum|template|extern|#)"
+    r"(?:const [\w:<>]+\s*\*\s*|(?!const )[\w:<>, ]+?[\s*&]+)([a-z_]\w*)"
     r"(?:\[[^]]*\])*\s*(?:=[^=].*|\{.*\})?;")
 # A function-local static that is not a constant.
-LOCAL_STATIC = re.compile(r"^\s+static (?!constexpr|const |_assert|_cast)[\w:<>, ]+?[\s*&]+(\w+)\s*(?:=|;)")
+LOCAL_STATIC = re.compile(
+    r"^\s+static (?!constexpr|const |_assert|_cast)[\w:<>, ]+?[\s*&]+(\w+)\s*(?:=|;)")
 
 
 def declared(line):
@@ -52,7 +54,8 @@ def test_the_scan_finds_each_kind_of_declaration():
               if not declared(line)]
     assert missed == []
     constants = ["constexpr int kSpinCodes = 38;", "const pyx::Signature<4> kSimulator{",
-                 "  static constexpr int kWords = 624;", "inline constexpr long kRestUnits = 20;", "using pyx::Ref;", "extern const Screen* g_screen;",
+                 "  static constexpr int kWords = 624;", "inline constexpr long kRestUnits = 20;",
+                 "using pyx::Ref;", "extern const Screen* g_screen;",
                  "  static Clock::duration turn() {", "int spins_are_native(PyObject* module);"]
     assert [line for line in constants
             if declared(line)] == []

@@ -7,11 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from support.paths import ROOT
-
-SOURCES = sorted(p for folder in ("common", "rules", "strategy", "installer", "odds",
-                                  "tests/probe")
-                 for p in (ROOT / folder).rglob("*.[ch]pp"))
+from support.sources import CPP_SOURCES as SOURCES
 
 
 def clang_format():

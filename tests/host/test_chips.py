@@ -90,5 +90,5 @@ def test_plan_lays_the_share_on_every_position(share_cents):
 
 
 def test_unknown_chip_is_refused():
-    with pytest.raises(ValueError, match="no 0.03 chip"):
+    with pytest.raises(ValueError, match=r"no 0\.03 chip"):
         chips.chip_value(0.03)

@@ -49,6 +49,5 @@ def test_calls_go_to_the_innermost_open_session(merovan, tmp_path):
     assert (outer.muted, inner.muted, outer.spoken, inner.spoken) == (False, True, 1, 0)
     with pytest.raises(RuntimeError, match="no table is open"):
         merovan.speak_message()
-    with pytest.raises(TypeError):
-        with outer:
-            merovan.max_bets("Outer")  # a missing argument, told as for any function
+    with pytest.raises(TypeError), outer:
+        merovan.max_bets("Outer")  # a missing argument, told as for any function

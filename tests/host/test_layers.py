@@ -49,7 +49,8 @@ def import_graph(root):
     for name, path in modules.items():
         tree = ast.parse(path.read_text(encoding="utf-8"), str(path))
         package = path.name == "__init__.py"
-        graph[name] = {t for node in ast.walk(tree) if isinstance(node, (ast.Import, ast.ImportFrom))
+        graph[name] = {t for node in ast.walk(tree)
+                       if isinstance(node, (ast.Import, ast.ImportFrom))
                        for t in resolve(name, node, package, modules)} - {name}
     return graph
 

@@ -77,7 +77,7 @@ def test_figures_agree_with_seeded_runs(settings):
 def test_a_chain_beyond_the_budget_is_refused_saying_so():
     model = odds.load()
     settings = (1, 1000, 100, 500, 1, 30, 25)
-    with pytest.raises(model.ExactRefused, match="or more, beyond the budget of 100000$"):
+    with pytest.raises(model.ExactRefused, match=r"or more, beyond the budget of 100000$"):
         exact(settings, budget=100_000)
     assert issubclass(model.ExactRefused, ValueError)
     assert exact(settings, budget=10**9) == exact(settings)
@@ -129,15 +129,17 @@ def test_a_long_call_without_the_lock_still_answers_an_interrupt(call):
         import json, os, signal, threading, time
         import zelvane_odds
         ticks = []
+        # The other thread ticks while the call runs, then interrupts it: at
+        # once on a quiet machine, later on a loaded one, never before.
         def tick():
             while len(ticks) < 20:
                 ticks.append(time.monotonic())
                 time.sleep(0.01)
+            os.kill(os.getpid(), signal.SIGINT)
         # A script's background job starts with SIGINT ignored, and the
         # interpreter then leaves it so: Ctrl-C's handler, whatever the parent.
         signal.signal(signal.SIGINT, signal.default_int_handler)
         threading.Thread(target=tick, daemon=True).start()
-        threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
         start = time.monotonic()
         try:
             {call}

@@ -82,7 +82,7 @@ def live_run(zelvane, host, tmp_path, monkeypatch, money, corners, coverage, str
     for name in host.OPERATIONS:
         if hasattr(session, name):
             host.answers[name] = getattr(session, name)
-    host.answers["format_time"] = lambda seconds: str(seconds)
+    host.answers["format_time"] = str
     monkeypatch.setattr(zelvane, "time", as_time_module(clock))
     out = RunOutput(wheel)
     random.seed(3)
@@ -167,7 +167,7 @@ def test_trace_equals_the_plain_rules_spin_by_spin():
         ranks = [rng.randrange(POCKETS) for _ in range(400)]
         ended, steps = model.live_trace(*settings, ranks)
         spins = iter(ranks)
-        outcome, count, balance = live_money.run(*settings, lambda: next(spins))
+        outcome, count, balance = live_money.run(*settings, lambda spins=spins: next(spins))
         assert (ended, len(steps)) == (outcome, count)
         assert not steps or str(steps[-1][0]) == str(balance)
 

@@ -2,7 +2,6 @@
 and a failing output told in one line with what the run kept."""
 import os
 import subprocess
-import sys
 
 import pytest
 

@@ -117,7 +117,8 @@ def test_interrupted_sweep_reports_its_runs_and_keeps_their_files(tmp_path, own_
                            *folder], cwd=tmp_path, env=cli_env(), capture_output=True, text=True,
                           timeout=240)
     assert done.returncode == 130
-    assert done.stdout.startswith("Interrupted during run 4 of 10; the 3 runs played out:\n3 runs: ")
+    assert done.stdout.startswith(
+        "Interrupted during run 4 of 10; the 3 runs played out:\n3 runs: ")
     assert "table ledger and strategy agree in 3 runs" in done.stdout
     kept = re.search(r"the runs' files are kept in (\S+)$", done.stderr, re.MULTILINE).group(1)
     try:

@@ -2,6 +2,7 @@ import csv
 import email
 from decimal import Decimal
 import json
+import math
 import subprocess
 import sys
 import time
@@ -251,7 +252,7 @@ def test_outbox_without_a_server(tmp_path, host):
     second = mail.deliver(message, settings, tmp_path / "outbox", "run")
     assert (first.how, second.how) == ("outbox", "outbox")
     assert first.where != second.where  # an earlier report is never overwritten
-    saved = email.message_from_bytes(open(first.where, "rb").read(), policy=policy.default)
+    saved = email.message_from_bytes(Path(first.where).read_bytes(), policy=policy.default)
     assert saved["To"] == "player@example.com" and "Result:" in saved.get_content()
     assert bool(first.note) == bool(host)
 
@@ -372,8 +373,8 @@ def test_a_long_run_is_drawn_thinned_and_fitted(tmp_path, no_display):
     assert "loss floor 0.00 (below)" in legend
     assert f"hit ({n // 3:,}; {len(hits.items):,} marked, evenly spread)" in legend
     assert len(hits.items) <= 400
-    drawn = [x for x, y in zip(table_line.get_xdata(), table_line.get_ydata()) if y == y]
-    assert drawn and 59_000 < min(drawn) and max(drawn) < 62_000
+    drawn = [x for x, y in zip(table_line.get_xdata(), table_line.get_ydata()) if not math.isnan(y)]
+    assert drawn and min(drawn) > 59_000 and max(drawn) < 62_000
     assert level_axes.get_ylim() == (0.5, 9.5)
     title = balance_axes.get_title()
     assert len(title.splitlines()) >= 4 and all(len(line) <= 110 for line in title.splitlines())

@@ -6,6 +6,7 @@ from decimal import Decimal
 
 import pytest
 
+from support.live.rules import first_stop
 from support.live.rules import outcome as plain_outcome
 from zelvane_host.analysis import differences
 from zelvane_host.analysis import rules, stops
@@ -13,10 +14,7 @@ from zelvane_host.analysis import rules, stops
 
 def plain_first_stop(balance, initial_balance, goal, max_loss, stake, corner_maximum):
     """The index of the first of the run's loop tests that fails, or None."""
-    holds = (balance >= (initial_balance - max_loss) + round(stake, 2),
-             balance < initial_balance + goal,
-             round(stake / 6, 2) <= corner_maximum)
-    return next((i for i, held in enumerate(holds) if not held), None)
+    return first_stop(balance, initial_balance, goal, max_loss, stake, lambda: corner_maximum)
 
 
 # (balance, initial_balance, goal, max_loss, stake, corner_maximum), at the

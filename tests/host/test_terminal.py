@@ -5,6 +5,7 @@ import pty
 import re
 import signal
 import subprocess
+import threading
 from decimal import Decimal
 from pathlib import Path
 
@@ -120,6 +121,12 @@ def test_durations(seconds, said, shown):
     assert (duration(seconds), clock_time(seconds)) == (said, shown)
 
 
+# A run that cannot end before its reader acts: these settings play for
+# well over a thousand spins (seed 7: 1,794, about 230 kB of output) and its
+# pipe holds one page, so it blocks on the pipe until the reader reads on,
+# closes it or interrupts the run.
+LONG_RUN = ("--bankroll", 100_000, "--goal", 100_000, "--max-loss", 100_000, "--yes")
+PAGE = os.sysconf("SC_PAGE_SIZE")  # the least a pipe holds
 ABANDONED = re.compile(r"zelvane play: the run (\S+) was abandoned after (\d+) spins? "
                        r"\((.*)\); its partial files: the transcript (\S+)$")
 
@@ -138,14 +145,16 @@ def abandoned(err, data):
 
 @live_run
 def test_closed_pipe_ends_with_where_the_run_was_left(tmp_path):
-    """`play | head -1`: no error message, the status of a tool ended by its
+    """`play | head -3`: no error message, the status of a tool ended by its
     pipe, and one line saying how far the run came and what it left."""
     data = tmp_path / "data"
-    with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
-                                      "--max-loss", 190),
+    with subprocess.Popen(cli_command("play", "--data-dir", data, *LONG_RUN),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE) as player:
+                          stderr=subprocess.PIPE, pipesize=PAGE) as player:
         first = player.stdout.readline()
+        # Closed once the run has begun: closed before it, nothing is half
+        # done and nothing is said.
+        next(line for line in player.stdout if line.startswith(b"spin "))
         player.stdout.close()
         err = player.stderr.read()
         status = player.wait(timeout=240)
@@ -154,25 +163,24 @@ def test_closed_pipe_ends_with_where_the_run_was_left(tmp_path):
     assert status == 141
 
 
-@live_run
 def ctrl_c_as_at_a_terminal():
     # A script's background job (as CI runs a suite) starts with SIGINT
     # ignored, which its children inherit; at a terminal it ends the command.
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
+@live_run
 def test_an_interrupted_run_says_where_it_was_left(tmp_path):
     data = tmp_path / "data"
-    with subprocess.Popen(cli_command("play", "--data-dir", data, "--goal", 1000,
-                                      "--max-loss", 190, "--realtime", "--betting-seconds", 5,
-                                      "--spin-seconds", 2),
+    with subprocess.Popen(cli_command("play", "--data-dir", data, *LONG_RUN),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, preexec_fn=ctrl_c_as_at_a_terminal) as player:
+                          stderr=subprocess.PIPE, pipesize=PAGE,
+                          preexec_fn=ctrl_c_as_at_a_terminal) as player:  # noqa: PLW1509
         assert player.stdout.readline().startswith(b"Playing ")
         assert player.stdout.readline().startswith(b"Expected length: ")
         assert player.stdout.readline().startswith(b"spin    1 ")
         player.send_signal(signal.SIGINT)
-        out, err = player.communicate(timeout=60)
+        _, err = player.communicate(timeout=60)
     assert player.returncode == 130
     first, rest = err.split(b"\n", 1)
     assert first == b"zelvane: interrupted"
@@ -186,13 +194,14 @@ def test_an_interrupted_odds_command_says_how_far_its_sampling_came(tmp_path):
                                       "--goal", 10**9, "--max-loss", 10**9,
                                       "--straight-max", 10**9),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, preexec_fn=ctrl_c_as_at_a_terminal) as job:
+                          stderr=subprocess.PIPE,
+                          preexec_fn=ctrl_c_as_at_a_terminal) as job:  # noqa: PLW1509
         # Told once the first runs were timed: the sampling is under way.
         for line in job.stderr:
             if line.startswith(b"This will likely take about"):
                 break
         job.send_signal(signal.SIGINT)
-        out, err = job.communicate(timeout=60)
+        _, err = job.communicate(timeout=60)
     assert job.returncode == 130
     lines = err.decode().splitlines()
     assert lines[0] == "zelvane: interrupted"
@@ -203,11 +212,9 @@ def on_a_terminal(*argv, cwd):
     """Runs the command with its standard error on a terminal; returns what
     the terminal received."""
     leader, follower = pty.openpty()
-    with subprocess.Popen(cli_command(*argv), cwd=cwd, env=cli_env(), stdout=subprocess.PIPE,
-                          stderr=follower) as job:
-        os.close(follower)
-        out = job.stdout.read()
-        received = b""
+    chunks = []
+
+    def read_terminal():
         while True:
             try:
                 chunk = os.read(leader, 4096)
@@ -215,8 +222,20 @@ def on_a_terminal(*argv, cwd):
                 break
             if not chunk:
                 break
-            received += chunk
-        assert job.wait(timeout=240) == 0, received
+            chunks.append(chunk)
+
+    with subprocess.Popen(cli_command(*argv), cwd=cwd, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=follower) as job:
+        os.close(follower)
+        # Both read at once: a job whose bar fills the terminal's buffer
+        # waits there, and would never close its standard output.
+        terminal = threading.Thread(target=read_terminal)
+        terminal.start()
+        out = job.stdout.read()
+        status = job.wait(timeout=240)
+        terminal.join()
+        received = b"".join(chunks)
+        assert status == 0, received
     os.close(leader)
     return out.decode(), received.decode()
 

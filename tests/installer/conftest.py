@@ -1,20 +1,9 @@
 import builtins
-import contextlib
-import io
 import shutil
 
 import pytest
 
 from support.installer.operations import PAGES
-
-
-@pytest.fixture(scope="session")
-def installer():
-    """The module imported into this process. Its run finds no page next to
-    the built module, so what it prints is kept out of the test output."""
-    with contextlib.redirect_stdout(io.StringIO()):
-        import Add_strategy_Zelvane
-    return Add_strategy_Zelvane
 
 
 @pytest.fixture

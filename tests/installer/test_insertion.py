@@ -93,7 +93,7 @@ def test_a_second_call_inserts_again(installer, tmp_path):
 def test_missing_file_is_reported_in_the_interpreter_words(installer, tmp_path, operation):
     missing = str(tmp_path / "nowhere.html")
     with pytest.raises(FileNotFoundError) as info:
-        open(missing)
+        open(missing).close()  # the interpreter's own error, for its words
     assert printed(getattr(installer, operation), missing, "K\n", "A") == [
         f"An error occurred: {info.value}"]
     assert not os.path.exists(missing)

@@ -197,8 +197,8 @@ def cut_after(text, line, keep_feed=False):
 # block is put after, the last line without a line feed.
 ENDS_AT_AN_ANCHOR = {
     "menu anchor": ("index.html", lambda: cut_after(SAMPLE_HTML, MENU_LINE)),
-    "settings anchor": ("index.html", lambda: cut_after(SAMPLE_HTML, SETTINGS_LINES.split("\n")[0]
-                                                         + "\n")),
+    "settings anchor": ("index.html", lambda: cut_after(
+        SAMPLE_HTML, SETTINGS_LINES.split("\n", maxsplit=1)[0] + "\n")),
     "line after the settings anchor": ("index.html", lambda: cut_after(SAMPLE_HTML,
                                                                         SETTINGS_LINES)),
     "call anchor": ("scripts.js", lambda: cut_after(SAMPLE_JS, CALL_LINE)),
@@ -220,7 +220,8 @@ def test_a_second_import_changes_nothing_when_the_file_ends_at_an_anchor(page, t
     model = tmp_path / "model"
     shutil.copytree(page, model)
     steps = [("add_code_after_line", "index.html", CODE1, MENU_LINE.strip(" \n") + " "),
-             ("add_code_after_two_lines", "index.html", CODE2, SETTINGS_LINES.split("\n")[0]),
+             ("add_code_after_two_lines", "index.html", CODE2,
+              SETTINGS_LINES.split("\n", maxsplit=1)[0]),
              ("add_code_after_line", "scripts.js", CODE3, CALL_LINE.strip()),
              ("add_code_after_three_lines", "scripts.js", CODE4, FUNCTION_LINE.strip())]
     for operation, file, code, anchor in steps:

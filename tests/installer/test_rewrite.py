@@ -188,11 +188,11 @@ def test_rewrites_at_once_are_each_whole(installer, tmp_path):
         errors = []
         barrier = threading.Barrier(2)
 
-        def remove(k):
+        def remove(k, barrier=barrier, errors=errors):
             barrier.wait()
             try:
                 installer.delete_blocks_from_html_file(str(page), [f"<div id='b{k}'>"])
-            except Exception as error:  # noqa: BLE001 - any failure is the fault
+            except Exception as error:  # any failure is the fault
                 errors.append(error)
 
         threads = [threading.Thread(target=remove, args=(k,)) for k in (0, 1)]

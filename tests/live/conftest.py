@@ -1,6 +1,6 @@
+import itertools
 import random
 import sys
-import types
 
 import pytest
 
@@ -47,7 +47,7 @@ class LiveBench:
                 value = live_reference.zelvane_strategy(self.zelvane, *args, mends=mends,
                                                         **kwargs)
             return ("ok", value)
-        except Exception as error:  # noqa: BLE001 - the outcome is compared
+        except Exception as error:  # the outcome is compared
             return ("raised", type(error), str(error))
         finally:
             sys.stdout = saved
@@ -68,7 +68,7 @@ class LiveBench:
     def passes(self):
         """The events of each loop pass: from one max_bets to the next."""
         starts = [i for i, e in enumerate(self.events) if e[0] == "max_bets"]
-        return [self.events[a + 1:b] for a, b in zip(starts, starts[1:])]
+        return [self.events[a + 1:b] for a, b in itertools.pairwise(starts)]
 
 
 @pytest.fixture

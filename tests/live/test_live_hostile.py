@@ -37,7 +37,7 @@ class OwnTypeError:
 def test_odd_answers_fail_like_the_transcription(bench, live_args, operation, answer):
     outcomes = []
     for impl in ("native", "reference"):
-        table = bench.use(fakes.Table([first()] + [spin()] * 7))
+        bench.use(fakes.Table([first()] + [spin()] * 7))
         real = bench.host.answers.get(operation)
         calls = []
 
@@ -119,9 +119,10 @@ def test_run_releases_every_object_it_was_given(bench, live_args, liveStats):
                         plan=lambda total: (Positions([5, 1]), Positions([1, 0])))
     bench.host.answers.clear()
     table.install(bench.host, bench.zelvane, bench.monkeypatch, watch=False)
-    check, corner, split = table.result_check, bench.zelvane.get_missed_corner, \
-        bench.zelvane.get_missed_split
-    bench.host.answers["result_check"] = lambda *a: Number(check(*a))
+    check = table.result_check
+    corner, split = bench.zelvane.get_missed_corner, bench.zelvane.get_missed_split
+    # `check` is deleted below, once nothing calls this.
+    bench.host.answers["result_check"] = lambda *a: Number(check(*a))  # noqa: F821
     bench.monkeypatch.setattr(bench.zelvane, "get_missed_corner",
                               lambda *a, **k: Positions(corner(*a, **k)))
     bench.monkeypatch.setattr(bench.zelvane, "get_missed_split",

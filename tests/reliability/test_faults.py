@@ -42,7 +42,7 @@ def call(module, operation, path, *args):
         with contextlib.redirect_stdout(out):
             getattr(module, operation)(path, *(args or ARGS[operation]))
         return out.getvalue(), None
-    except Exception as error:  # noqa: BLE001 - the removals let errors through
+    except Exception as error:  # the removals let errors through
         return out.getvalue(), type(error)
 
 

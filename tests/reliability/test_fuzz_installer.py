@@ -52,8 +52,9 @@ class StrSub(str):
 
 def text_value(kind):
     name, value = kind
+    # Each made only when its kind is drawn: `value` suits that kind alone.
     return {"plain": lambda: value, "none": lambda: None, "int": lambda: 7,
-            "bytes": lambda: value.encode(), "str_sub": lambda: StrSub(value),
+            "bytes": lambda: value.encode(), "str_sub": lambda: StrSub(value),  # noqa: PLW0108
             "opaque": hostile.Opaque}[name]()
 
 
@@ -103,7 +104,7 @@ def run(fn, args):
         with contextlib.redirect_stdout(out):
             fn(*args)
         result = ("ok",)
-    except Exception as error:  # noqa: BLE001 - the kind of outcome is compared
+    except Exception as error:  # the kind of outcome is compared
         assert not isinstance(error, SystemError), f"SystemError: {error}"
         result = ("raised", type(error))
     return out.getvalue(), result

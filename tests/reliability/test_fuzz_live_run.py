@@ -60,12 +60,11 @@ def host_script(drawn):
         built = []
         for value in values:
             if name in ("is_light", "can_I_bet", "bet_time_closed"):
-                value = truth_value(value)
-            elif name in ("result_check",) and isinstance(value, tuple):
-                value = hostile.build(value)
-            elif name == "max_bets":
-                value = hostile.build(value)
-            built.append(value)
+                built.append(truth_value(value))
+            elif (name in ("result_check",) and isinstance(value, tuple)) or name == "max_bets":
+                built.append(hostile.build(value))
+            else:
+                built.append(value)
         script[name] = built
     return script
 
@@ -75,7 +74,8 @@ def money_value(value):
 
 
 valid_number = st.tuples(st.integers(1, 3), st.sampled_from([26, 28, 30])).map(list)
-numbers = st.one_of(valid_number, valid_number, valid_number, st.just(0), st.tuples(st.integers(-1, 12), st.integers(0, 40)).map(list),
+numbers = st.one_of(valid_number, valid_number, valid_number, st.just(0),
+                    st.tuples(st.integers(-1, 12), st.integers(0, 40)).map(list),
                     hostile.sequences(3))
 
 
@@ -108,7 +108,7 @@ def test_live_run_against_a_hostile_table(zelvane, tmp_path, monkeypatch):
                 result = zelvane.Zelvane_Strategy(*args)
             assert result is None
             kind = "returned"
-        except Exception as error:  # noqa: BLE001 - any ordinary exception is allowed
+        except Exception as error:  # any ordinary exception is allowed
             assert not isinstance(error, SystemError), f"SystemError: {error}"
             kind = "raised"
             del error

@@ -47,7 +47,7 @@ def steady(calls, rounds, measure, slack):
     `rounds` or more in every window. Returns the last window's gain and
     the number of windows run."""
     repeat(calls, 10)
-    for windows in range(1, MAX_WINDOWS + 1):
+    for windows in range(1, MAX_WINDOWS + 1):  # noqa: B007 - returned: how many it took
         gc.collect()
         before = measure()
         repeat(calls, rounds)

@@ -28,7 +28,8 @@ def test_edge_estimates(zelvane):
     (False, 1), (0, 1), ("", 1), ([], 1), (True, 0), (1, 0), ("yes", 0)])
 def test_progress_line(zelvane, capsys, already_checked, printed):
     zelvane.Zelvane_Percentage(1, 100, 0, 50, "u", already_checked)
-    assert capsys.readouterr().out == "Please wait while calculating the probability ...\n" * printed
+    wait = "Please wait while calculating the probability ...\n"
+    assert capsys.readouterr().out == wait * printed
 
 
 def test_the_line_comes_before_any_run(zelvane, monkeypatch, capsys):
@@ -107,7 +108,7 @@ def test_a_replaced_random_is_honoured(zelvane, monkeypatch):
     Counting.spins = 0
     random.seed(11)
     counting = Counting()
-    simulator = lambda *m: plain.Zelvane_Simulator(*m, rng=lambda: counting)  # noqa: E731
+    simulator = lambda *m: plain.Zelvane_Simulator(*m, rng=lambda: counting)
     assert got == plain.Zelvane_Percentage(0.5, 200.0, 50.0, 100.0, "u", True,
                                            simulator=lambda: simulator)
     assert (state, spins) == (random.getstate(), Counting.spins)

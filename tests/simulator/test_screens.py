@@ -55,9 +55,7 @@ def test_draws_across_hand_backs(probe, screen, seed, used, parts):
     start = random.getstate()
     got = probe.draws_in_parts(random.randint, parts)
     random.setstate(start)
-    want = []
-    for k in parts:
-        want.append(([random.randint(0, 36) for _ in range(k)], random.getstate()))
+    want = [([random.randint(0, 36) for _ in range(k)], random.getstate()) for k in parts]
     assert got == want
 
 
@@ -90,10 +88,12 @@ def test_the_module_on_every_screen(probe, name):
 
 
 @pytest.mark.parametrize("module", [
-    "Zelvane", pytest.param("_zelvane_probe", marks=pytest.mark.skipif(INSTALLED, reason=PROBE_MISSING))])
+    "Zelvane",
+    pytest.param("_zelvane_probe", marks=pytest.mark.skipif(INSTALLED, reason=PROBE_MISSING))])
 def test_an_unknown_screen_fails_the_import(module):
     done = subprocess.run(
         [sys.executable, "-c", f"import {module}"], capture_output=True, text=True,
-        env={**os.environ, "ZELVANE_SCREEN": "mmx", "PYTHONPATH": os.pathsep.join([*MODULE_PATH, str(FAKE_HOST)])})
+        env={**os.environ, "ZELVANE_SCREEN": "mmx",
+             "PYTHONPATH": os.pathsep.join([*MODULE_PATH, str(FAKE_HOST)])})
     assert done.returncode == 1
     assert "ImportError: ZELVANE_SCREEN=mmx: not a screen" in done.stderr

@@ -181,7 +181,7 @@ def replacements():
         yield f"Random.{name} patched", counting(name)
     bits = random._inst.getrandbits
     yield "instance attribute", lambda mp, z: mp.setattr(random._inst, "getrandbits",
-                                                         lambda k: bits(k))
+                                                         lambda k: bits(k))  # noqa: PLW0108
     yield "module randint", lambda mp, z: mp.setattr(random, "randint",
                                                      lambda a, b: random.randrange(a, b + 1))
 

@@ -73,7 +73,7 @@ def test_returned_corner_is_a_fresh_list(zelvane):
 
 @pytest.mark.parametrize("call, error", [
     (lambda z: z.get_missed_corner([], None), IndexError),
-    (lambda z: z.get_missed_corner(list(range(20)), [c for c in ref.CORNERS]), IndexError),
+    (lambda z: z.get_missed_corner(list(range(20)), list(ref.CORNERS)), IndexError),
     (lambda z: z.get_missed_split(list(range(13)), [1, 2, 3]), IndexError),
     (lambda z: z.get_missed_split(list(range(13)), []), IndexError),
     (lambda z: z.get_missed_corner([[1]] * 13), TypeError),

@@ -36,7 +36,7 @@ def refusals():
         # The first missing required parameter decides the count that is reported,
         # before any check of the other keywords.
         if required >= 2:
-            kwargs = {p: 0 for p in params[2:]}
+            kwargs = dict.fromkeys(params[2:], 0)
             kwargs["bogus"] = 1
             yield name, (0,), kwargs, count_message(name, params, required, 1)
 

@@ -27,8 +27,15 @@ def test_attribute_table_holds_bindings_then_functions(zelvane):
 
 
 def test_bindings_are_the_interpreter_modules(zelvane):
-    import datetime, json, os, random, time, tkinter, tkinter.messagebox
-    import Live_Graph, Merovan
+    import datetime
+    import json
+    import os
+    import random
+    import time
+    import tkinter
+    import tkinter.messagebox
+    import Live_Graph
+    import Merovan
 
     expected = [Merovan, time, random, Live_Graph, os, tkinter, json, tkinter.messagebox,
                 datetime.datetime]
@@ -57,7 +64,7 @@ def test_executing_another_module_object_is_refused(zelvane):
 
 
 def test_missing_host_module_fails_the_load_and_leaves_nothing():
-    done = run_python("""
+    done = run_python(f"""
         import traceback
         try:
             import Zelvane
@@ -65,10 +72,10 @@ def test_missing_host_module_fails_the_load_and_leaves_nothing():
             print(repr(error))
             print("init Zelvane" in "".join(traceback.format_exception(error)))
         print("Zelvane" in sys.modules)
-        sys.path.append(%r)
+        sys.path.append({str(FAKE_HOST)!r})
         import Zelvane
         print(callable(Zelvane.get_missed_corner))
-    """ % str(FAKE_HOST), with_host=False)
+    """, with_host=False)
     assert done.stdout.splitlines() == [
         "ModuleNotFoundError(\"No module named 'Merovan'\")", "True", "False", "True"]
 

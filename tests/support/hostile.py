@@ -202,7 +202,7 @@ def build(recipe, parent=None):
             list.extend(made, (build(r, made) for r in payload))
             return made
         items = [build(r) for r in payload]
-        if kind == "set" and any(v != v for v in items if isinstance(v, float)):
+        if kind == "set" and any(math.isnan(v) for v in items if isinstance(v, float)):
             return items  # NaN hashes by identity: two builds would iterate differently
         try:
             return container(items)

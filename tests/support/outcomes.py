@@ -1,18 +1,20 @@
 """What a call came to, in forms that two calls can compare."""
 
+import math
+
 
 def outcome(fn, *args, **kwargs):
     """What a call produced: ("ok", value) or ("raised", type, message)."""
     try:
         return ("ok", fn(*args, **kwargs))
-    except Exception as error:  # noqa: BLE001 - the outcome is what we compare
+    except Exception as error:  # the outcome is what we compare
         return ("raised", type(error), message_of(error))
 
 
 def message_of(error):
     try:
         return str(error)
-    except Exception:  # noqa: BLE001 - a hostile argument's str may raise too
+    except Exception:  # a hostile argument's str may raise too
         return f"<{type(error).__name__} with no printable message>"
 
 
@@ -30,7 +32,7 @@ def canonical(value):
     NaN never equals itself."""
     if isinstance(value, (list, tuple)):
         return (type(value).__name__, [canonical(v) for v in value])
-    if isinstance(value, float) and value != value:
+    if isinstance(value, float) and math.isnan(value):
         return ("nan", type(value).__name__)
     for plain in (int, float, str, bytes):
         if isinstance(value, plain):  # subclasses may refuse to compare

@@ -26,5 +26,6 @@ PROBE_MISSING = "the probe module is built with the tests only, never installed"
 def module_file(name):
     """The file the module `name` is imported from."""
     spec = importlib.machinery.PathFinder.find_spec(name, MODULE_PATH or None)
-    assert spec is not None and spec.origin, f"module {name} not found on {MODULE_PATH or 'sys.path'}"
+    assert spec is not None and spec.origin, (
+        f"module {name} not found on {MODULE_PATH or 'sys.path'}")
     return Path(spec.origin)

@@ -6,8 +6,8 @@ small chains."""
 from dataclasses import dataclass
 
 import numpy as np
-import scipy.sparse as sparse
-import scipy.sparse.linalg as linalg
+from scipy import sparse
+from scipy.sparse import linalg
 
 from support.host import live_money
 

@@ -7,7 +7,7 @@ model's runs and of its exact chain (live_chain.py), and its benchmark's
 baseline.
 
 A run's state is (balance, last_balance, level, bet_amount)."""
-from support.live.rules import after_miss, outcome
+from support.live.rules import after_miss, first_stop, outcome
 
 
 def covered(level, coverage):
@@ -28,11 +28,8 @@ def begin(base_unit, initial_balance, goal, max_loss, starting_corners):
 
 def plays(money, state, corner_maximum):
     """The loop's test before a pass."""
-    initial_balance, goal, max_loss = money
     balance, _, _, bet_amount = state
-    return (balance >= (initial_balance - max_loss) + round(bet_amount, 2)
-            and balance < initial_balance + goal
-            and round(bet_amount / 6, 2) <= corner_maximum)
+    return first_stop(balance, *money, bet_amount, lambda: corner_maximum) is None
 
 
 def spin(base_unit, starting_corners, ending_splits, state, rank):

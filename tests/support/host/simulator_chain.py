@@ -3,11 +3,12 @@ with the transcription's own loop body (`spin` of
 tests/support/simulator/transcription.py, one outcome at a time), solved by a direct sparse LU.
 Only for small chains."""
 import numpy as np
-import scipy.sparse as sparse
-import scipy.sparse.linalg as linalg
+from scipy import sparse
+from scipy.sparse import linalg
 
 from zelvane_host.analysis.exact_odds import SimulatorOdds
 
+from support.simulator import transcription
 from support.simulator.transcription import spin
 
 # One number of each outcome and its count on the wheel: a miss, 0, 13 to 18, 19 to 36.
@@ -18,8 +19,7 @@ def chain(base_unit, initial_balance, goal, max_loss):
     """(states, transitions): every (balance, stake) reached, in the order
     found, each with its successors (chance, state) or None where it stops."""
     def plays(balance, bet_amount):
-        return (balance < initial_balance + goal
-                and balance >= initial_balance - max_loss + bet_amount)
+        return transcription.plays(balance, bet_amount, initial_balance, goal, max_loss)
 
     start = (round(initial_balance, 2), round(20 * base_unit, 2))
     states, moves, todo = {start: 0}, {}, [start]
@@ -30,7 +30,7 @@ def chain(base_unit, initial_balance, goal, max_loss):
             continue
         moves[state] = []
         for result, count in OUTCOMES:
-            after = spin(base_unit, *state, lambda: result)
+            after = spin(base_unit, *state, lambda result=result: result)
             if after not in states:
                 states[after] = len(states)
                 todo.append(after)
@@ -39,7 +39,7 @@ def chain(base_unit, initial_balance, goal, max_loss):
 
 
 def odds(base_unit, initial_balance, goal, max_loss):
-    states, moves, start, plays = chain(base_unit, initial_balance, goal, max_loss)
+    states, moves, start, _ = chain(base_unit, initial_balance, goal, max_loss)
     n = len(states)
     rows, cols, values = list(range(n)), list(range(n)), [1.0] * n
     b = np.zeros((n, 3))

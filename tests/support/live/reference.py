@@ -6,7 +6,7 @@ at the time of use, as the native run does, so that both run against the same
 fakes. `mends` names the corrections applied (all of them by default); leaving
 one out gives the behaviour it replaces, which the mend tests must reject.
 """
-from support.live.rules import after_miss, outcome
+from support.live.rules import after_miss, first_stop, outcome
 
 # The corrections of faults in the behaviour this run was first built to:
 # a pause between polls of the form file, the file emptied after a poll that
@@ -203,9 +203,8 @@ def zelvane_strategy(Z, casino, table, currency, base_unit, initial_balance, goa
             elif loss:
                 repeat()
 
-    while (balance >= (initial_balance - max_loss) + round(bet_amount, 2)
-           and balance < initial_balance + goal
-           and round(bet_amount / 6, 2) <= Z.Merovan.max_bets(casino, table)[3]):
+    while first_stop(balance, initial_balance, goal, max_loss, bet_amount,
+                     lambda: Z.Merovan.max_bets(casino, table)[3]) is None:
         # Intake.
         if just_start:
             if Z.Merovan.can_I_bet(casino, table):

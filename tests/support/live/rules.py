@@ -1,7 +1,7 @@
 """The live run's money rules that its two plain-Python transcriptions
 (tests/support/live/reference.py, on the table, and tests/support/host/live_money.py,
-on spin ranks) share word for word: the stake after a miss and the end
-of the run."""
+on spin ranks) share word for word: the stake after a miss, the loop's
+tests before a pass and the end of the run."""
 
 
 def after_miss(level, bet_amount, base_unit, ending_splits):
@@ -21,6 +21,20 @@ def after_miss(level, bet_amount, base_unit, ending_splits):
         if ending_splits == 30:
             bet_amount += round(bet_amount / 14, 2)
     return level, bet_amount
+
+
+def first_stop(balance, initial_balance, goal, max_loss, bet_amount, corner_maximum):
+    """The index of the first of the loop's tests before a pass that fails
+    (the loss floor, the goal, the table limit), None while all hold; each
+    is asked only when those before it held, so `corner_maximum()` is asked
+    as the run asks its host."""
+    if not balance >= (initial_balance - max_loss) + round(bet_amount, 2):
+        return 0
+    if not balance < initial_balance + goal:
+        return 1
+    if not round(bet_amount / 6, 2) <= corner_maximum():
+        return 2
+    return None
 
 
 def outcome(balance, initial_balance, goal, max_loss, bet_amount, corner_maximum):

@@ -20,7 +20,8 @@ import random
 import types
 from dataclasses import dataclass
 from decimal import Decimal
-from typing import Any, Callable
+from typing import Any
+from collections.abc import Callable
 
 from hypothesis import strategies as st
 
@@ -89,7 +90,7 @@ def missed_corner_calls(ctx):
         ("no length", lambda: f(5), TypeError),
         ("exclusion not iterable", lambda: f(COLD, [5]), TypeError),
         ("raising __eq__", lambda: f([hostile.RaisingEq(40)] + WARM), hostile.Boom),
-        ("argument count", lambda: f(), TypeError),
+        ("argument count", f, TypeError),
         ("unknown keyword", lambda: f(COLD, bogus=1), TypeError),
     ]
 
@@ -164,7 +165,7 @@ def process_data_calls(ctx):
         ("no members", lambda: f({}), None),
         ("not a mapping", lambda: f([1, 2]), AttributeError),
         ("raising get", lambda: f(RaisingGet()), hostile.Boom),
-        ("no argument", lambda: f(), TypeError),
+        ("no argument", f, TypeError),
     ]
 
 

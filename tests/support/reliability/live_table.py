@@ -10,7 +10,8 @@ the next call raises `TableClosed`, an ordinary interpreter exception.
 import itertools
 import types
 
-from support.live.stand_ins import FakeOs, FakeTime, TableClosed, fake_messagebox, fake_tk, live_arguments
+from support.live.stand_ins import (FakeOs, FakeTime, TableClosed, fake_messagebox, fake_tk,
+                                     live_arguments)
 
 OPERATIONS = [
     "is_light", "mute", "speak_message", "max_bets", "can_I_bet", "bet_time_closed",

@@ -30,12 +30,19 @@ def Zelvane_Simulator(base_unit, initial_balance, goal, max_loss, rng=None):
     balance = round(initial_balance, 2)
     bet_amount = round(20 * base_unit, 2)
     first = True
-    while balance < initial_balance + goal and balance >= initial_balance - max_loss + bet_amount:
+    while plays(balance, bet_amount, initial_balance, goal, max_loss):
         if first and bet_amount <= 0:
             raise resting_stake_error(base_unit)
         first = False
         balance, bet_amount = spin(base_unit, balance, bet_amount, draw)
     return "yes" if balance >= initial_balance + goal else "no"
+
+
+def plays(balance, bet_amount, initial_balance, goal, max_loss):
+    """The loop's test before a pass: short of the goal, and the stake laid
+    leaves the balance at or above the loss floor (no rounding, no table
+    limit)."""
+    return balance < initial_balance + goal and balance >= initial_balance - max_loss + bet_amount
 
 
 def spin(base_unit, balance, bet_amount, draw):
