@@ -12,6 +12,8 @@ from .stops import Figures, first_stop
 
 EXACT = "exact"
 SAMPLED = "Monte Carlo"
+# The ways a run ends, each a chance of LiveFigures; together they make 1.
+ENDINGS = ("goal", "loss_floor", "table_limit", "tied")
 
 
 def corner_maximum(straight_max: float) -> float:
@@ -73,6 +75,11 @@ class LiveFigures:
     @property
     def exact(self) -> bool:
         return self.method == EXACT
+
+    @property
+    def endings(self) -> tuple[Interval, ...]:
+        """The chance of each way a run ends, in the order of ENDINGS."""
+        return tuple(getattr(self, name) for name in ENDINGS)
 
     @property
     def per_spin(self) -> float:

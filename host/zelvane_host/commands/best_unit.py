@@ -12,20 +12,20 @@ from ..analysis.estimates import RUNS, allowed, counted, estimate_interval, exac
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render.live import ENDINGS_WORDS, FIGURE_HEADINGS, figure_cells
 from ..services.session import HostSession
 from ..settings import BestUnitSettings
 from ..table.table import TableSettings
 from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
 from ..utils.wording import (
+    DASH,
     WIDTH,
     amount,
     between,
     chance,
     count,
-    mean_spins,
     percent,
-    points,
     table,
 )
 
@@ -75,14 +75,6 @@ def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
     return unit, percent_
 
 
-def with_spread(value: float, interval: Interval, exact: bool,
-                show: Callable[[float], str]) -> str:
-    """A figure, with its 95 % half interval when it is sampled."""
-    if exact:
-        return show(value)
-    return f"{show(value)} ±{show((interval.high - interval.low) / 2)}"
-
-
 def live_table(args: BestUnitSettings, live: list[LiveFigures],
                out: TextIO) -> LiveFigures | None:
     """Every candidate's live figures, and the base unit they recommend."""
@@ -92,23 +84,17 @@ def live_table(args: BestUnitSettings, live: list[LiveFigures],
         f" bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
         f"{amount(args.max_loss)}):", width=WIDTH), file=out)
     print("", file=out)
-    rows: list[tuple[str, ...]] = [("Base unit", "Goal %", "Loss floor %", "Table limit %",
-             "Result a run",
-             "A spin", "Spins", "Method", "")]
+    rows: list[tuple[str, ...]] = [("Base unit", *FIGURE_HEADINGS, "")]
     playing = [f for f in live if not f.choice.cannot_start()]
     best = max(playing, key=lambda f: f.goal.value, default=None)
     for f in live:
         mark = "recommended" if f is best else ("cannot start" if f not in playing else "")
-        rows.append((amount(f.choice.base_unit),
-                     *(with_spread(i.value, i, f.exact, points)
-                       for i in (f.goal, f.loss_floor, f.table_limit)),
-                     with_spread(f.profit.value, f.profit, f.exact, amount), amount(f.per_spin),
-                     mean_spins(f.spins.value), "exact" if f.exact else "sampled", mark))
+        rows.append((amount(f.choice.base_unit), *figure_cells(f), mark))
     print(table(rows), file=out)
     print("", file=out)
     print(textwrap.fill(
-        "Goal, loss floor and table limit: the chance that a run ends there; result: the final "
-        "balance less the bankroll, on average; spins: the mean spins a run.", width=WIDTH),
+        f"{ENDINGS_WORDS}; result: the final balance less the bankroll, on average; spins: the "
+        "mean spins a run.", width=WIDTH),
         file=out)
     sampled = [f for f in live if not f.exact]
     if sampled:
@@ -147,8 +133,8 @@ def best_unit_table(args: BestUnitSettings, units: list[float], estimates: dict[
                                     "Exact chance", "")]
     for unit in units:
         if unit not in exact:
-            rows.append((amount(unit), "0.00 % (not estimated)", "", "", "more than the goal, "
-                                                                          "bankroll or max loss"))
+            rows.append((amount(unit), DASH, "", DASH, "not estimated: more than the goal, "
+                                                       "bankroll or max loss"))
             continue
         mark = "exact pick" if unit == best and best != estimate_pick else ""
         if unit == estimate_pick:
