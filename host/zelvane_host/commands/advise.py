@@ -3,6 +3,7 @@ coverage and the table's base units) for the money settings and the table
 maximum, each with the live strategy's figures, sorted by the player's
 criterion with the best marked; on request a plot of chance against mean
 result."""
+import dataclasses
 import textwrap
 from dataclasses import dataclass
 from typing import TextIO
@@ -12,6 +13,7 @@ from ..analysis.advice import CRITERIA, choices, ranked
 from ..analysis.bold_play import Reference, reference
 from ..analysis.live_figures import LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render import as_json
 from ..render.live import ENDINGS_WORDS, FIGURE_HEADINGS, figure_cells
 from ..render.reference import reference_words
 from ..settings import AdviseSettings
@@ -23,28 +25,31 @@ from ..utils.wording import WIDTH, amount, count, table
 
 @dataclass(frozen=True)
 class AdviseResult:
-    """Every choice's live figures, each with its method and intervals, in
-    the order of `choices` and ranked best first, the best, if any choice
-    plays, and bold play's reference."""
+    """Every choice's live figures, each with its method and intervals,
+    ranked best first, the best, if any choice plays, bold play's
+    reference, and the plot written, if one was asked for."""
     settings: AdviseSettings
-    figures: list[LiveFigures]
     order: list[LiveFigures]
     best: LiveFigures | None
     reference: Reference
+    plot: str | None = None
 
 
 def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
-    figures = figures_of(choices(args), args.live_runs, args.seed)
-    order = ranked(figures, args.by)
+    order = ranked(figures_of(choices(args), args.live_runs, args.seed), args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
-    return AdviseResult(args, figures, order, best,
-                        reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+    result = AdviseResult(args, order, best,
+                          reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+    if args.plot:
+        result = dataclasses.replace(result, plot=plot(args, order, best, args.plot))
+    return result
 
 
 def render(result: AdviseResult, out: TextIO) -> None:
-    """The table and its summary; the plot, when the settings ask for one."""
-    args, figures, order, best = result.settings, result.figures, result.order, result.best
+    """The table and its summary, and where the plot went."""
+    args, order, best = result.settings, result.order, result.best
+    figures = order
     print(textwrap.fill(
         f"Every choice of the live strategy for a bankroll of {amount(args.bankroll)}, goal "
         f"{amount(args.goal)}, max loss {amount(args.max_loss)} and corner maximum "
@@ -63,8 +68,8 @@ def render(result: AdviseResult, out: TextIO) -> None:
         print(textwrap.fill(line, width=WIDTH), file=out)
     print("", file=out)
     print(reference_words(result.reference), file=out)
-    if args.plot:
-        print(plotting.wrote(plot(args, figures, best, args.plot)), file=out)
+    if result.plot:
+        print(plotting.wrote(result.plot), file=out)
 
 
 def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
@@ -171,4 +176,7 @@ def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | N
 
 
 def run(settings: AdviseSettings, out: TextIO) -> None:
-    advise(settings, out)
+    if settings.json:
+        as_json.render("advise", compute(settings), out)
+    else:
+        advise(settings, out)

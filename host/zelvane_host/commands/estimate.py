@@ -10,6 +10,7 @@ from ..analysis.estimates import RUNS, counted, estimate_interval, no_run_starts
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import Choice, LiveFigures, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render import as_json
 from ..render.live import plain_words
 from ..settings import EstimateSettings
 from ..table.table import seconds_per_spin
@@ -73,17 +74,24 @@ def render_host(args: EstimateSettings, host: HostEstimate, out: TextIO) -> None
 
 def estimate(args: EstimateSettings, out: TextIO) -> EstimateResult:
     """The live figures are shown before the host's estimate starts, as it
-    can take minutes; an interrupted wait keeps them and says what is missing."""
+    can take minutes; an interrupted wait keeps them and says what is
+    missing. With --json, the one document once both are known."""
     live = live_figures(args)
-    render_live(live, out)
-    out.flush()
+    if not args.json:
+        render_live(live, out)
+        out.flush()
     try:
         host = host_estimate(args)
     except KeyboardInterrupt as stop:
-        stop.add_note(NOT_FINISHED)
+        if not args.json:
+            stop.add_note(NOT_FINISHED)
         raise
-    render_host(args, host, out)
-    return EstimateResult(args, live, host)
+    result = EstimateResult(args, live, host)
+    if args.json:
+        as_json.render("estimate", result, out)
+    else:
+        render_host(args, host, out)
+    return result
 
 
 def run(settings: EstimateSettings, out: TextIO) -> None:

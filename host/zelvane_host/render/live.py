@@ -29,7 +29,7 @@ def figure_cells(f: LiveFigures) -> tuple[str, ...]:
     choice that cannot play a spin has no figures, a dash in every cell."""
     if f.choice.cannot_start():
         return (DASH,) * (len(ENDING_HEADINGS) + 4)
-    return (*(spread_cell(f, share, points) for share in f.endings),
+    return (*(spread_cell(f, share, points) for share in f.endings()),
             spread_cell(f, f.profit, amount), amount(f.per_spin), mean_spins(f.spins.value),
             "exact" if f.exact else "sampled")
 
