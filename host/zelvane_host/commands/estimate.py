@@ -20,6 +20,7 @@ from ..utils.wording import WIDTH, amount, count
 
 NOT_FINISHED = ("the host's estimate was not finished; the live strategy's figures shown "
                 "are complete")
+NOT_FINISHED_JSON = "the host's estimate was not finished; no document was written"
 
 
 @dataclass(frozen=True)
@@ -83,8 +84,7 @@ def estimate(args: EstimateSettings, out: TextIO) -> EstimateResult:
     try:
         host = host_estimate(args)
     except KeyboardInterrupt as stop:
-        if not args.json:
-            stop.add_note(NOT_FINISHED)
+        stop.add_note(NOT_FINISHED_JSON if args.json else NOT_FINISHED)
         raise
     result = EstimateResult(args, live, host)
     if args.json:
