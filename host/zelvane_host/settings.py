@@ -90,6 +90,7 @@ class EstimateSettings:
     straight_max: float = STRAIGHT_MAX
     live_runs: int = LIVE_RUNS
     username: str = USERNAME
+    json: bool = False
 
 
 @dataclass(frozen=True)
@@ -112,6 +113,7 @@ class BestUnitSettings:
     straight_max: float = STRAIGHT_MAX
     live_runs: int = LIVE_RUNS
     plot: str | None = None
+    json: bool = False
 
 
 @dataclass(frozen=True)
@@ -124,6 +126,7 @@ class AdviseSettings:
     by: str = "goal"
     live_runs: int = LIVE_RUNS
     plot: str | None = None
+    json: bool = False
 
 
 @dataclass(frozen=True)
@@ -131,6 +134,7 @@ class ReconcileSettings:
     runs: int = 200
     data_dir: str | None = None   # None: a scratch folder
     plot: str | None = None       # a PNG of the runs' results beside the exact odds
+    json: bool = False
 
 
 @dataclass(frozen=True)

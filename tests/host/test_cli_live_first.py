@@ -88,11 +88,11 @@ def test_best_unit_shows_the_live_game_for_every_candidate(tmp_path):
     assert [r[0] for r in live] == ["0.10", "0.20", "0.50", "1.00", "2.00", "5.00"]
     # 0.10 and 0.20 are beyond the exact budget: sampled, with intervals.
     for row in live[:2]:
-        assert row[7] == "sampled" and all(" ±" in cell for cell in row[1:5]), row
+        assert row[8] == "sampled" and all(" ±" in cell for cell in row[1:6]), row
     for row, unit in zip(live[2:], (0.5, 1, 2, 5)):
         exact = exact_live_odds(unit, 1000, 100, 500, 1, 30, 400)
         assert row[1:3] == [f"{100 * exact.goal:.2f}", f"{100 * exact.loss_floor:.2f}"]
-        assert row[4] == f"{exact.profit_mean:.2f}" and row[7] == "exact", row
+        assert row[5] == f"{exact.profit_mean:.2f}" and row[8] == "exact", row
     assert live[-1][-1] == "recommended"
     words = joined(out)
     assert "Recommended for the live game: base unit 5.00, the best chance of the goal " \
@@ -111,12 +111,12 @@ def test_best_unit_shows_the_live_game_for_every_candidate(tmp_path):
 
 def advise_rows(out):
     rows = table_rows(out, "Corners")
-    return [row if len(row) == 11 else ["", *row] for row in rows]
+    return [row if len(row) == 12 else ["", *row] for row in rows]
 
 
 VALUE = {  # criterion -> the column it sorts by, and best first is highest
-    "goal": (4, True), "floor": (5, False), "loss": (7, True), "spin-loss": (8, True),
-    "spins": (9, False)}
+    "goal": (4, True), "floor": (5, False), "loss": (8, True), "spin-loss": (9, True),
+    "spins": (10, False)}
 
 
 @pytest.mark.parametrize("by", list(CRITERIA))
@@ -132,7 +132,7 @@ def test_advise_sorts_every_choice_by_the_criterion_and_marks_the_best(by, tmp_p
     values = [float(r[column].replace(",", "")) for r in rows]
     assert values == sorted(values, reverse=highest)
     assert [r[0] for r in rows] == ["best"] + [""] * 53
-    assert all(r[10] == "exact" for r in rows)  # every choice of these settings solves
+    assert all(r[11] == "exact" for r in rows)  # every choice of these settings solves
     corners, coverage, unit = rows[0][1:4]
     exact = exact_live_odds(float(unit), 200, 50, 100, int(corners), int(coverage), 400)
     assert rows[0][4] == f"{100 * exact.goal:.2f}"
@@ -142,7 +142,7 @@ def test_advise_sorts_every_choice_by_the_criterion_and_marks_the_best(by, tmp_p
     assert "Method: exact for 54 choices." in out
 
 
-def test_advise_puts_the_choices_that_cannot_start_last_and_plots_them_all(tmp_path):
+def test_advise_puts_the_choices_that_cannot_start_last_and_plots_those_that_play(tmp_path):
     plot = tmp_path / "advise.png"
     # A first stake over 12.00 takes the balance below the floor 188.00.
     done = run_cli("advise", "--max-loss", 12, "--plot", plot, cwd=tmp_path)
@@ -152,9 +152,40 @@ def test_advise_puts_the_choices_that_cannot_start_last_and_plots_them_all(tmp_p
     # 5.00 with 3 corners: a first stake of 15.00.
     assert [(r[1], r[3]) for r in stuck] == [("3", "5.00")] * 3
     assert rows[-3:] == stuck and rows[0][0] == "best"
-    assert "3 choices cannot play a spin (marked no spin)" in joined(done.stdout)
+    assert "3 choices cannot play a spin (marked no spin, a dash for each figure)" in \
+        joined(done.stdout)
     assert plot.read_bytes()[:8] == PNG
     assert f"Plot: {plot}" in done.stdout
+
+
+# 1 corner at base unit 0.50 ties in 1.15 % of runs; at 2.00 and over some
+# choices cannot play a spin.
+SMALL = ("--bankroll", 10, "--goal", 5, "--max-loss", 3)
+
+
+def ending_cells(command, out):
+    """(choice, its four ending cells, the cells after them) of each row."""
+    if command == "advise":
+        return [((r[1], r[2], r[3]), r[4:8], r[8:12]) for r in advise_rows(out)]
+    return [(("1", "30", r[0]), r[1:5], r[5:9]) for r in table_rows(out, "Base unit  Goal %")]
+
+
+@pytest.mark.parametrize("command", ["advise", "best-unit"])
+def test_every_rows_endings_add_up_and_a_choice_that_cannot_play_has_dashes(command, tmp_path):
+    odds = run_cli("odds", *SMALL, "--base-unit", 0.5, cwd=tmp_path)
+    assert odds.returncode == 0, odds.stderr
+    tied = re.search(r"ends level \(Tied\)\s+([\d.]+) %", odds.stdout).group(1)
+    done = run_cli(command, *SMALL, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    rows = ending_cells(command, done.stdout)
+    playing = [(choice, endings) for choice, endings, rest in rows if endings[0] != "—"]
+    stuck = [endings + rest for _, endings, rest in rows if endings[0] == "—"]
+    assert playing and stuck
+    for choice, endings in playing:
+        # Each rounded on its own: the four are 100 within their rounding.
+        assert sum(map(float, endings)) == pytest.approx(100, abs=0.021), (choice, endings)
+    assert dict(playing)[("1", "30", "0.50")][3] == tied == "1.15"
+    assert all(cells == ["—"] * 8 for cells in stuck), stuck
 
 
 def test_play_says_how_long_the_run_is_expected_to_last(tmp_path):

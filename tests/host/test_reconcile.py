@@ -129,3 +129,20 @@ def test_interrupted_sweep_reports_its_runs_and_keeps_their_files(tmp_path, own_
             import shutil
             shutil.rmtree(kept)
     assert not own_folder or kept == str(tmp_path / "kept")
+
+
+def test_an_interrupted_sweeps_document_holds_the_runs_played_out(tmp_path):
+    import json
+    import subprocess
+    import sys
+    from support.host.cli_runs import cli_env, has_entry_point
+    if not has_entry_point("Zelvane_Strategy"):
+        pytest.skip("the built Zelvane has no Zelvane_Strategy")
+    kept = tmp_path / "kept"
+    done = subprocess.run([sys.executable, "-c", INTERRUPTED_AT_FOUR, "reconcile", "--runs", "10",
+                           "--data-dir", str(kept), "--json"], cwd=tmp_path, env=cli_env(),
+                          capture_output=True, text=True, timeout=240)
+    assert done.returncode == 130
+    doc = json.loads(done.stdout)
+    assert (doc["interrupted_during"], doc["sweep"]["runs"], doc["held"]) == (4, 3, None)
+    assert sum(doc["sweep"]["outcomes"].values()) == 3 and doc["kept_in"] == str(kept)

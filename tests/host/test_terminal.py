@@ -6,6 +6,7 @@ import re
 import signal
 import subprocess
 import threading
+import time
 from decimal import Decimal
 from pathlib import Path
 
@@ -273,3 +274,30 @@ def test_one_money_style(value, text):
 ])
 def test_counts_in_the_right_number(n, noun, plural, text):
     assert count(n, noun, plural) == text
+
+
+def test_estimate_shows_the_live_figures_before_the_host_estimate_and_keeps_them_when_stopped(
+        tmp_path):
+    """The host's estimate of a large bankroll takes minutes: the live
+    strategy's figures come first, and Ctrl-C in the wait keeps them."""
+    with subprocess.Popen(cli_command("estimate", "--bankroll", 10**6, "--goal", 10**6,
+                                      "--max-loss", 10**6, "--base-unit", 0.01,
+                                      "--live-runs", 1000),
+                          cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True,
+                          preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)) as job:
+        shown = []
+        while not shown or not shown[-1].startswith("Method: "):
+            line = job.stdout.readline()
+            assert line, shown
+            shown.append(line)
+        time.sleep(0.5)  # into the host's estimate, past the modules' loading
+        job.send_signal(signal.SIGINT)
+        out, err = job.communicate(timeout=60)
+    assert shown[0].startswith("Playing the strategy: ")
+    assert job.returncode == 130
+    assert "Host's estimate" not in out
+    assert err.splitlines() == [
+        "zelvane: interrupted",
+        "zelvane estimate: the host's estimate was not finished; the live strategy's figures "
+        "shown are complete"]

@@ -35,6 +35,10 @@ class BoldPlay:
     first_stake: float
     states: int            # states of the solved chain
 
+    @property
+    def method(self) -> str:
+        return "exact"
+
 
 def cents(value: float) -> int:
     return round(round(value, 2) * 100)

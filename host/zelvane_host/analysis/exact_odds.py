@@ -84,6 +84,10 @@ class SimulatorOdds:
     final_balance: float  # expected balance at the end
     states: int  # reachable (balance, stake) states in which the run plays
 
+    @property
+    def method(self) -> str:
+        return "exact"
+
 
 class ChainTooLarge(ValueError):
     """The settings' chain is beyond what is solved here."""

@@ -5,11 +5,22 @@ from dataclasses import dataclass
 Z95 = 1.959963984540054  # the normal quantile of 0.975
 
 
+EXACT = "exact"
+SAMPLED = "sampled"
+
+
 @dataclass(frozen=True)
 class Interval:
+    """A figure and its 95 % interval; a sampled one knows its runs, an
+    exact one is its own interval."""
     value: float
     low: float
     high: float
+    runs: int | None = None   # the sampled runs it comes from; None: exact
+
+    @property
+    def method(self) -> str:
+        return EXACT if self.runs is None else SAMPLED
 
 
 def wilson(successes: int, trials: int, z: float = Z95) -> Interval:
@@ -23,7 +34,7 @@ def wilson(successes: int, trials: int, z: float = Z95) -> Interval:
         1 + z * z / trials)
     low = 0.0 if successes == 0 else max(0.0, centre - half)
     high = 1.0 if successes == trials else min(1.0, centre + half)
-    return Interval(p, low, high)
+    return Interval(p, low, high, trials)
 
 
 def mean(total: float, total_of_squares: float, count: int, z: float = Z95) -> Interval:
@@ -32,7 +43,7 @@ def mean(total: float, total_of_squares: float, count: int, z: float = Z95) -> I
         raise ValueError("an interval needs at least one value")
     m = total / count
     if count == 1:
-        return Interval(m, m, m)
+        return Interval(m, m, m, count)
     variance = max(0.0, (total_of_squares - count * m * m) / (count - 1))
     half = z * math.sqrt(variance / count)
-    return Interval(m, m - half, m + half)
+    return Interval(m, m - half, m + half, count)

@@ -7,11 +7,11 @@ from typing import Any, Self
 
 from ..utils.progress import LONG, Progress
 from . import live_odds, rules
-from .intervals import Z95, Interval
+from .intervals import EXACT, SAMPLED, Z95, Interval
 from .stops import Figures, first_stop
 
-EXACT = "exact"
-SAMPLED = "Monte Carlo"
+# The ways a run ends, each a chance of LiveFigures; together they make 1.
+ENDINGS = ("goal", "loss_floor", "table_limit", "tied")
 
 
 def corner_maximum(straight_max: float) -> float:
@@ -73,6 +73,15 @@ class LiveFigures:
     @property
     def exact(self) -> bool:
         return self.method == EXACT
+
+    @property
+    def cannot_start(self) -> str | None:
+        """The stop that ends the run before its first spin, or None."""
+        return self.choice.cannot_start()
+
+    def endings(self) -> tuple[Interval, ...]:
+        """The chance of each way a run ends, in the order of ENDINGS."""
+        return tuple(getattr(self, name) for name in ENDINGS)
 
     @property
     def per_spin(self) -> float:

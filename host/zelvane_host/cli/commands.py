@@ -2,7 +2,9 @@
 settings checks and the help texts read. A command's module is imported only
 when the command runs, so that the help and the other commands never pay for
 it."""
+import contextlib
 import importlib
+import sys
 from collections.abc import Callable
 from dataclasses import dataclass, field
 from typing import Any, TextIO
@@ -38,7 +40,12 @@ class Command:
 
     def run(self, chosen: object, out: TextIO) -> object:
         module = importlib.import_module(f"{PACKAGE}.commands.{self.module}")
-        answer: object = module.run(chosen, out)
+        # With --json the document stands alone on standard output: what
+        # else is printed, the strategy module's own lines too, goes to
+        # standard error.
+        alone = getattr(chosen, "json", False)
+        with contextlib.redirect_stdout(sys.stderr) if alone else contextlib.nullcontext():
+            answer: object = module.run(chosen, out)
         return answer
 
 

@@ -123,6 +123,9 @@ def options() -> dict[str, Option]:
                                  dict(metavar="FILE")),
         "reconcile_data_dir": Option(("--data-dir",), "keep the runs' records here (default: a "
                                      "scratch folder)"),
+        "json": Option(("--json",), "write the result as one JSON document on standard output, "
+                       "and nothing else there (docs/json.md describes it)",
+                       dict(action="store_true")),
         "dir": Option(("dir",), "folder with index.html and scripts.js", dict(metavar="DIR")),
     }
 

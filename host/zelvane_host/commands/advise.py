@@ -3,79 +3,73 @@ coverage and the table's base units) for the money settings and the table
 maximum, each with the live strategy's figures, sorted by the player's
 criterion with the best marked; on request a plot of chance against mean
 result."""
+import dataclasses
 import textwrap
-from collections.abc import Callable
 from dataclasses import dataclass
 from typing import TextIO
 
 from ..analysis import rules
 from ..analysis.advice import CRITERIA, choices, ranked
 from ..analysis.bold_play import Reference, reference
-from ..analysis.intervals import Interval
 from ..analysis.live_figures import LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render import as_json
+from ..render.live import ENDINGS_WORDS, FIGURE_HEADINGS, figure_cells
 from ..render.reference import reference_words
 from ..settings import AdviseSettings
 from ..table.table import TableSettings
 from ..utils import plotting
 from ..utils.labels import merge_close
-from ..utils.wording import WIDTH, amount, count, mean_spins, points, table
-
-
-def cell(f: LiveFigures, interval: Interval, show: Callable[[float], str]) -> str:
-    if f.exact:
-        return show(interval.value)
-    return f"{show(interval.value)} ±{show((interval.high - interval.low) / 2)}"
+from ..utils.wording import WIDTH, amount, count, table
 
 
 @dataclass(frozen=True)
 class AdviseResult:
-    """Every choice's live figures, each with its method and intervals, in
-    the order of `choices` and ranked best first, the best, if any choice
-    plays, and bold play's reference."""
+    """Every choice's live figures, each with its method and intervals,
+    ranked best first, the best, if any choice plays, bold play's
+    reference, and the plot written, if one was asked for."""
     settings: AdviseSettings
-    figures: list[LiveFigures]
     order: list[LiveFigures]
     best: LiveFigures | None
     reference: Reference
+    plot: str | None = None
 
 
 def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
-    figures = figures_of(choices(args), args.live_runs, args.seed)
-    order = ranked(figures, args.by)
+    order = ranked(figures_of(choices(args), args.live_runs, args.seed), args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
-    return AdviseResult(args, figures, order, best,
-                        reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+    result = AdviseResult(args, order, best,
+                          reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+    if args.plot:
+        result = dataclasses.replace(result, plot=plot(args, order, best, args.plot))
+    return result
 
 
 def render(result: AdviseResult, out: TextIO) -> None:
-    """The table and its summary; the plot, when the settings ask for one."""
-    args, figures, order, best = result.settings, result.figures, result.order, result.best
+    """The table and its summary, and where the plot went."""
+    args, order, best = result.settings, result.order, result.best
+    figures = order
     print(textwrap.fill(
         f"Every choice of the live strategy for a bankroll of {amount(args.bankroll)}, goal "
         f"{amount(args.goal)}, max loss {amount(args.max_loss)} and corner maximum "
         f"{amount(corner_maximum(args.straight_max))}, sorted by {CRITERIA[args.by].says}:",
         width=WIDTH), file=out)
     print("", file=out)
-    rows = [("", "Corners", "Coverage", "Base unit", "Goal %", "Loss floor %", "Table limit %",
-             "Result a run", "A spin", "Spins", "Method")]
+    rows: list[tuple[str, ...]] = [("", "Corners", "Coverage", "Base unit", *FIGURE_HEADINGS)]
     for f in order:
         c = f.choice
         mark = "best" if f is best else ("no spin" if c.cannot_start() else "")
         rows.append((mark, str(c.starting_corners), str(c.coverage), amount(c.base_unit),
-                     cell(f, f.goal, points), cell(f, f.loss_floor, points),
-                     cell(f, f.table_limit, points), cell(f, f.profit, amount),
-                     amount(f.per_spin), mean_spins(f.spins.value),
-                     "exact" if f.exact else "sampled"))
+                     *figure_cells(f)))
     print(table(rows), file=out)
     print("", file=out)
     for line in summary(args, figures, order, best):
         print(textwrap.fill(line, width=WIDTH), file=out)
     print("", file=out)
     print(reference_words(result.reference), file=out)
-    if args.plot:
-        print(plotting.wrote(plot(args, figures, best, args.plot)), file=out)
+    if result.plot:
+        print(plotting.wrote(result.plot), file=out)
 
 
 def advise(args: AdviseSettings, out: TextIO) -> list[LiveFigures]:
@@ -104,11 +98,11 @@ def summary(args: AdviseSettings, figures: list[LiveFigures], order: list[LiveFi
                      f"{amount(least.profit.value)}.")
     no_spin = len(order) - len(playing)
     if no_spin:
-        lines.append(f"{count(no_spin, 'choice')} cannot play a spin (marked no spin): the first "
-                     f"stake is over the max loss or its corner share over the table maximum.")
-    lines.append("Goal, loss floor and table limit: the chance that a run ends there; result: "
-                 "the final balance less the bankroll, on average, and over the mean spins a "
-                 "spin.")
+        lines.append(f"{count(no_spin, 'choice')} cannot play a spin (marked no spin, a dash for "
+                     f"each figure): the first stake is over the max loss or its corner share over "
+                     f"the table maximum.")
+    lines.append(f"{ENDINGS_WORDS}; result: the final balance less the bankroll, on average, "
+                 "and over the mean spins a spin.")
     sampled = [f for f in figures if not f.exact]
     exact = len(figures) - len(sampled)
     method = f"Method: exact for {count(exact, 'choice')}"
@@ -128,7 +122,10 @@ COLOURS = ("#1f77b4", "#2ca02c", "#d62728")
 def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | None,
          path: str) -> str:
     """The chance of the goal against the mean result a run, one point per
-    choice: colour the coverage, marker the starting corners."""
+    choice that plays (one that cannot has no figures to place): colour the
+    coverage, marker the starting corners."""
+    left_out = sum(1 for f in figures if f.choice.cannot_start())
+    figures = [f for f in figures if not f.choice.cannot_start()]
     pyplot = plotting.pyplot()
     figure, axes = pyplot.subplots(figsize=(8.5, 6), dpi=110)
     colours = dict(zip(rules.COVERAGES, COLOURS))
@@ -147,9 +144,10 @@ def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | N
         for unit in TableSettings().base_units:
             group = [f for f in figures if f.choice.coverage == coverage
                      and f.choice.base_unit == unit]
-            right = max(group, key=lambda f: f.profit.value)
-            labels.append((amount(unit), right.profit.value, 100 * right.goal.value))
-    xs, ys = [x for _, x, _ in labels], [y for _, _, y in labels]
+            if group:
+                right = max(group, key=lambda f: f.profit.value)
+                labels.append((amount(unit), right.profit.value, 100 * right.goal.value))
+    xs, ys = [x for _, x, _ in labels] or [0.0], [y for _, _, y in labels] or [0.0]
     for text, x, y in merge_close(labels, max(xs) - min(xs) or 1, max(ys) - min(ys) or 1):
         axes.annotate(text, (x, y), textcoords="offset points", xytext=(6, -3), fontsize=7,
                       color="#444444")
@@ -163,7 +161,9 @@ def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | N
     axes.set_title(textwrap.fill(
         f"Zelvane live strategy: goal {amount(args.goal)} from {amount(args.bankroll)}, max loss "
         f"{amount(args.max_loss)}, corner maximum {amount(corner_maximum(args.straight_max))}; "
-        f"{count(len(figures), 'choice')}, {methods}", width=75))
+        f"{count(len(figures), 'choice')}, {methods}"
+        + (f"; {count(left_out, 'choice')} that cannot play a spin left out" if left_out else ""),
+        width=75))
     axes.set_xlabel("mean result a run (left of 0: the choice loses on average); "
                     "labels: base unit")
     axes.set_ylabel("chance of reaching the goal (%)")
@@ -176,4 +176,7 @@ def plot(args: AdviseSettings, figures: list[LiveFigures], best: LiveFigures | N
 
 
 def run(settings: AdviseSettings, out: TextIO) -> None:
-    advise(settings, out)
+    if settings.json:
+        as_json.render("advise", compute(settings), out)
+    else:
+        advise(settings, out)

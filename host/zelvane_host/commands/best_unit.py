@@ -2,30 +2,33 @@
 the table offers and a recommendation for the live game; then the strategy
 module's base-unit search, every candidate's estimate beside its exact
 chance, and on request a plot of both games."""
+import dataclasses
 import random
 import tempfile
 import textwrap
 from collections.abc import Callable
+from dataclasses import dataclass
 from typing import TYPE_CHECKING, TextIO
 
 from ..analysis.estimates import RUNS, allowed, counted, estimate_interval, exact_or_none, recorded
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render import as_json
+from ..render.live import ENDINGS_WORDS, FIGURE_HEADINGS, figure_cells
 from ..services.session import HostSession
 from ..settings import BestUnitSettings
 from ..table.table import TableSettings
 from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
 from ..utils.wording import (
+    DASH,
     WIDTH,
     amount,
     between,
     chance,
     count,
-    mean_spins,
     percent,
-    points,
     table,
 )
 
@@ -33,17 +36,62 @@ if TYPE_CHECKING:
     from ..analysis.exact_odds import SimulatorOdds
 
 
-def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
-    zelvane = modules.load("Zelvane", ("Zelvane_Optimal_Base_Unit", "Zelvane_Simulator"))
+@dataclass(frozen=True)
+class Candidate:
+    """One base unit in the host's search: its estimate as the search got
+    it (a percentage of RUNS runs) with that share's interval, and the exact
+    odds of the simulator run it counts; none of them for a base unit the
+    search does not estimate."""
+    base_unit: float
+    estimated: bool
+    percent: float | None
+    chance: Interval | None
+    exact: "SimulatorOdds | None"
+
+
+@dataclass(frozen=True)
+class Search:
+    """Zelvane_Optimal_Base_Unit's answer, every candidate, and the picks:
+    the estimate's, and the exact chance's (first of the highest, as the
+    search breaks ties)."""
+    base_unit: float
+    percent: float
+    candidates: list[Candidate]
+    estimate_pick: float
+    exact_pick: float
+
+
+@dataclass(frozen=True)
+class BestUnitResult:
+    settings: BestUnitSettings
+    live: list[LiveFigures]           # the live strategy at each base unit
+    recommended: LiveFigures | None   # for the live game; None where none plays
+    search: Search
+    plot: str | None = None
+
+
+def recommended(live: list[LiveFigures]) -> LiveFigures | None:
+    """The base unit with the best chance of the goal among those that play."""
+    return max((f for f in live if not f.choice.cannot_start()), key=lambda f: f.goal.value,
+               default=None)
+
+
+def live_figures(args: BestUnitSettings) -> list[LiveFigures]:
     load_live_model()  # before the search's runs, so that a missing model is told at once
-    settings = TableSettings(casino=args.casino, table=args.table, currency=args.currency,
-                             seed=args.seed)
-    candidates = list(settings.base_units)
-    live = figures_of([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
-                        args.seed)
-    live_table(args, live, out)
-    print("", file=out)
-    estimated = [u for u in candidates if allowed(u, args)]
+    return figures_of([Choice.of(args, base_unit=u) for u in table_of(args).base_units],
+                      args.live_runs, args.seed)
+
+
+def table_of(args: BestUnitSettings) -> TableSettings:
+    return TableSettings(casino=args.casino, table=args.table, currency=args.currency,
+                         seed=args.seed)
+
+
+def search(args: BestUnitSettings) -> Search:
+    zelvane = modules.load("Zelvane", ("Zelvane_Optimal_Base_Unit", "Zelvane_Simulator"))
+    settings = table_of(args)
+    units = list(settings.base_units)
+    estimated = [u for u in units if allowed(u, args)]
     random.seed(args.seed)
     each: dict[float, float] = {}
     with tempfile.TemporaryDirectory() as scratch, \
@@ -54,33 +102,52 @@ def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
         unit, percent_ = zelvane.Zelvane_Optimal_Base_Unit(
             args.casino, args.table, args.currency, args.bankroll, args.goal,
             args.max_loss, args.username)
+    candidates = [Candidate(u, True, each[u], estimate_interval(each[u]), exact_or_none(u, args))
+                  if u in estimated else Candidate(u, False, None, None, None) for u in units]
+    chances = [c.exact.goal if c.exact else 0.0 for c in candidates]
+    shown = [each.get(u, 0.0) for u in units]
+    return Search(unit, percent_, candidates, units[shown.index(max(shown))],
+                  units[chances.index(max(chances))])
+
+
+def best_unit(args: BestUnitSettings, out: TextIO) -> BestUnitResult:
+    """The live table is shown before the search starts, as it can take
+    minutes; with --json, the one document once all is known."""
+    live = live_figures(args)
+    if not args.json:
+        live_table(args, live, out)
+        print("", file=out)
+        out.flush()
+    result = BestUnitResult(args, live, recommended(live), search(args))
+    if args.plot:
+        result = dataclasses.replace(result, plot=plot(args, result, args.plot))
+    if args.json:
+        as_json.render("best-unit", result, out)
+    else:
+        render_search(result, out)
+    return result
+
+
+def render_search(result: BestUnitResult, out: TextIO) -> None:
+    args, found = result.settings, result.search
     print("The host's search (Zelvane_Optimal_Base_Unit), a count over the simulator's fixed\n"
           "layout, not the game the strategy plays:", file=out)
-    units = ", ".join(amount(u) for u in candidates)
-    print(f"Best base unit of {units}: {amount(unit)}, reaching the goal in {percent_} % of runs",
-          file=out)
-    if not estimated:
+    units = ", ".join(amount(c.base_unit) for c in found.candidates)
+    print(f"Best base unit of {units}: {amount(found.base_unit)}, reaching the goal in "
+          f"{found.percent} % of runs", file=out)
+    if not any(c.estimated for c in found.candidates):
         print("  no base unit was estimated: each is more than the goal, the bankroll "
               "or the max loss", file=out)
     print("", file=out)
-    _, exact = best_unit_table(args, candidates, each, out)
+    best_unit_table(found, out)
     print("", file=out)
     print(textwrap.fill(
         f"The search draws every candidate's {count(RUNS, 'run')} one after another from one "
         f"generator, seeded once ({args.seed}), so a candidate's estimate here is not the one "
         f"`estimate --seed {args.seed}` gives for that base unit alone: each candidate starts "
         f"where the one before it left the generator.", width=WIDTH), file=out)
-    if args.plot:
-        print(plotting.wrote(plot(args, candidates, exact, each, live, args.plot)), file=out)
-    return unit, percent_
-
-
-def with_spread(value: float, interval: Interval, exact: bool,
-                show: Callable[[float], str]) -> str:
-    """A figure, with its 95 % half interval when it is sampled."""
-    if exact:
-        return show(value)
-    return f"{show(value)} ±{show((interval.high - interval.low) / 2)}"
+    if result.plot:
+        print(plotting.wrote(result.plot), file=out)
 
 
 def live_table(args: BestUnitSettings, live: list[LiveFigures],
@@ -92,23 +159,17 @@ def live_table(args: BestUnitSettings, live: list[LiveFigures],
         f" bankroll {amount(args.bankroll)}, goal {amount(args.goal)}, max loss "
         f"{amount(args.max_loss)}):", width=WIDTH), file=out)
     print("", file=out)
-    rows: list[tuple[str, ...]] = [("Base unit", "Goal %", "Loss floor %", "Table limit %",
-             "Result a run",
-             "A spin", "Spins", "Method", "")]
+    rows: list[tuple[str, ...]] = [("Base unit", *FIGURE_HEADINGS, "")]
     playing = [f for f in live if not f.choice.cannot_start()]
-    best = max(playing, key=lambda f: f.goal.value, default=None)
+    best = recommended(live)
     for f in live:
         mark = "recommended" if f is best else ("cannot start" if f not in playing else "")
-        rows.append((amount(f.choice.base_unit),
-                     *(with_spread(i.value, i, f.exact, points)
-                       for i in (f.goal, f.loss_floor, f.table_limit)),
-                     with_spread(f.profit.value, f.profit, f.exact, amount), amount(f.per_spin),
-                     mean_spins(f.spins.value), "exact" if f.exact else "sampled", mark))
+        rows.append((amount(f.choice.base_unit), *figure_cells(f), mark))
     print(table(rows), file=out)
     print("", file=out)
     print(textwrap.fill(
-        "Goal, loss floor and table limit: the chance that a run ends there; result: the final "
-        "balance less the bankroll, on average; spins: the mean spins a run.", width=WIDTH),
+        f"{ENDINGS_WORDS}; result: the final balance less the bankroll, on average; spins: the "
+        "mean spins a run.", width=WIDTH),
         file=out)
     sampled = [f for f in live if not f.exact]
     if sampled:
@@ -133,35 +194,28 @@ def live_table(args: BestUnitSettings, live: list[LiveFigures],
     return best
 
 
-def best_unit_table(args: BestUnitSettings, units: list[float], estimates: dict[float, float],
-                    out: TextIO) -> "tuple[float, dict[float, SimulatorOdds | None]]":
+def best_unit_table(found: Search, out: TextIO) -> None:
     """Every candidate with its estimate, that estimate's interval and the
-    exact chance; returns the exact pick (first of the highest, as the
-    search breaks ties) and every candidate's exact figures."""
-    exact = {u: exact_or_none(u, args) for u in units if allowed(u, args)}
-    chances = [odds.goal if (odds := exact.get(u)) else 0.0 for u in units]
-    best = units[chances.index(max(chances))]
-    shown = [estimates.get(u, 0.0) for u in units]
-    estimate_pick = units[shown.index(max(shown))]
+    exact chance, the picks marked."""
+    best, estimate_pick = found.exact_pick, found.estimate_pick
     rows: list[tuple[str, ...]] = [("Base unit", "Host's estimate", "95 % interval",
                                     "Exact chance", "")]
-    for unit in units:
-        if unit not in exact:
-            rows.append((amount(unit), "0.00 % (not estimated)", "", "", "more than the goal, "
-                                                                          "bankroll or max loss"))
+    for c in found.candidates:
+        unit = c.base_unit
+        if c.percent is None or c.chance is None:
+            rows.append((amount(unit), DASH, "", DASH, "not estimated: more than the goal, "
+                                                       "bankroll or max loss"))
             continue
         mark = "exact pick" if unit == best and best != estimate_pick else ""
         if unit == estimate_pick:
             mark = "estimate's pick" + (" and exact pick" if unit == best else "")
-        rows.append((amount(unit), f"{estimates[unit]:.2f} %",
-                     between(estimate_interval(estimates[unit])),
-                     percent(odds.goal) if (odds := exact[unit]) else "too many states", mark))
+        rows.append((amount(unit), f"{c.percent:.2f} %", between(c.chance),
+                     percent(c.exact.goal) if c.exact else "too many states", mark))
     print(table(rows), file=out)
-    if exact and best != estimate_pick:
-        print(f"The exact chance picks {amount(best)} ({percent(max(chances))}); the estimate's "
-              f"pick {amount(estimate_pick)} has {percent(chances[units.index(estimate_pick)])}.",
-              file=out)
-    return best, exact
+    chances = {c.base_unit: c.exact.goal if c.exact else 0.0 for c in found.candidates}
+    if any(c.estimated for c in found.candidates) and best != estimate_pick:
+        print(f"The exact chance picks {amount(best)} ({percent(chances[best])}); the estimate's "
+              f"pick {amount(estimate_pick)} has {percent(chances[estimate_pick])}.", file=out)
 
 
 def error_bars(figures: list[LiveFigures],
@@ -171,12 +225,15 @@ def error_bars(figures: list[LiveFigures],
             [value(f).high - value(f).value for f in figures]]
 
 
-def plot(args: BestUnitSettings, units: list[float],
-         exact: "dict[float, SimulatorOdds | None]", estimates: dict[float, float],
-         live: list[LiveFigures], path: str) -> str:
+def plot(args: BestUnitSettings, result: BestUnitResult, path: str) -> str:
     """P(goal) against base unit above, the mean result a run below: the
     simulator run's exact figures with the host's estimates of its chance,
     and the live strategy's (95 % intervals where sampled)."""
+    live = result.live
+    units = [c.base_unit for c in result.search.candidates]
+    exact = {c.base_unit: c.exact for c in result.search.candidates if c.estimated}
+    estimates = {c.base_unit: c.percent for c in result.search.candidates
+                 if c.percent is not None}
     pyplot = plotting.pyplot()
     figure, (chances, results) = pyplot.subplots(2, 1, figsize=(8, 7.5), dpi=110, sharex=True,
                                                  height_ratios=(3, 2))

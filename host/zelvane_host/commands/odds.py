@@ -12,6 +12,7 @@ from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
+from ..render import as_json
 from ..render.live import plain_words
 from ..render.reference import reference_words
 from ..settings import OddsSettings
@@ -139,4 +140,7 @@ def odds(args: OddsSettings, out: TextIO) -> OddsResult:
 
 
 def run(settings: OddsSettings, out: TextIO) -> None:
-    odds(settings, out)
+    if settings.json:
+        as_json.render("odds", compute(settings), out)
+    else:
+        odds(settings, out)

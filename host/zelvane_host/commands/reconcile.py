@@ -4,12 +4,14 @@ import io
 import itertools
 import shutil
 import tempfile
+from dataclasses import dataclass
 from decimal import Decimal
 from typing import Any, TextIO
 
 from ..analysis import rules
-from ..analysis.ending_check import held_against_exact
+from ..analysis.ending_check import SweepCheck, held_against_exact
 from ..analysis.live_figures import Choice
+from ..render import as_json
 from ..render.sweep_check import held_lines
 from ..render.sweep_plot import plot_sweep
 from ..services.live_run import play
@@ -68,7 +70,47 @@ def sweep(runs: int, data_dir: str, results: list[dict[str, Any]]) -> None:
             progress.advance()
 
 
-def report(results: list[dict[str, Any]], out: TextIO) -> bool:
+@dataclass(frozen=True)
+class Cause:
+    """One cause of differences between the books, over the sweep."""
+    cause: str
+    runs: int
+    spins: int
+    total: Decimal
+
+
+@dataclass(frozen=True)
+class Untraced:
+    """A run whose difference is not all traced to causes, as it is replayed."""
+    settings: list[str]
+    amount: Decimal
+
+
+@dataclass(frozen=True)
+class Sweep:
+    """The runs played out, their endings counted, the books compared."""
+    runs: int
+    outcomes: dict[str, int]
+    agree: int                  # runs whose two books end on one balance
+    causes: list[Cause]
+    untraced: list[Untraced]
+
+    @property
+    def traced(self) -> bool:
+        return not self.untraced
+
+
+@dataclass(frozen=True)
+class ReconcileResult:
+    settings: ReconcileSettings
+    sweep: Sweep
+    held: SweepCheck | None           # against the exact odds; None when interrupted
+    interrupted_during: int | None = None   # the run under way when Ctrl-C came
+    kept_in: str | None = None        # where the runs' files are, when they are kept
+    plot: str | None = None
+
+
+def summed(results: list[dict[str, Any]]) -> Sweep:
     outcomes: dict[str, int] = {}
     causes: dict[str, tuple[int, int, Decimal]] = {}
     for r in results:
@@ -76,37 +118,41 @@ def report(results: list[dict[str, Any]], out: TextIO) -> bool:
         for cause, (spins, differed) in r["causes"].items():
             runs, total_spins, total = causes.get(cause, (0, 0, Decimal(0)))
             causes[cause] = (runs + 1, total_spins + spins, total + differed)
-    agree = sum(1 for r in results if r["difference"] == 0)
-    untraced = [r for r in results if r["untraced"] != 0]
-    print(f"{count(len(results), 'run')}: "
-          + ", ".join(f"{k} {v:,}" for k, v in sorted(outcomes.items())), file=out)
-    print(f"table ledger and strategy agree in {count(agree, 'run')}; "
-          f"{len(results) - agree:,} differ", file=out)
-    for cause, (runs, spins, total) in sorted(causes.items()):
-        print(f"  {amount(total):>10} in {count(runs, 'run')}, {count(spins, 'spin')}: {cause}",
-              file=out)
-    if untraced:
-        for r in untraced:
-            print(f"  untraced {amount(r['untraced'])}: {' '.join(r['settings'])}", file=out)
-    elif causes:
+    return Sweep(len(results), dict(sorted(outcomes.items())),
+                 sum(1 for r in results if r["difference"] == 0),
+                 [Cause(cause, *figures) for cause, figures in sorted(causes.items())],
+                 [Untraced(r["settings"], r["untraced"]) for r in results
+                  if r["untraced"] != 0])
+
+
+def report(results: list[dict[str, Any]], out: TextIO) -> bool:
+    """The sweep's books as the command prints them; whether every
+    difference was traced."""
+    sweep = summed(results)
+    render_sweep(sweep, out)
+    return sweep.traced
+
+
+def render_sweep(sweep: Sweep, out: TextIO) -> None:
+    print(f"{count(sweep.runs, 'run')}: "
+          + ", ".join(f"{k} {v:,}" for k, v in sweep.outcomes.items()), file=out)
+    print(f"table ledger and strategy agree in {count(sweep.agree, 'run')}; "
+          f"{sweep.runs - sweep.agree:,} differ", file=out)
+    for c in sweep.causes:
+        print(f"  {amount(c.total):>10} in {count(c.runs, 'run')}, {count(c.spins, 'spin')}: "
+              f"{c.cause}", file=out)
+    if sweep.untraced:
+        for u in sweep.untraced:
+            print(f"  untraced {amount(u.amount)}: {' '.join(u.settings)}", file=out)
+    elif sweep.causes:
         print("every difference is traced to its cause", file=out)
     else:
         print("no spin of any run differs between the two books", file=out)
-    return not untraced
-
-
-def held(results: list[dict[str, Any]], out: TextIO, plot: str | None = None) -> None:
-    """The runs' endings beside the exact odds of their settings, and the plot."""
-    check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
-    print("", file=out)
-    print("\n".join(held_lines(check)), file=out)
-    if plot:
-        print(plotting.wrote(plot_sweep(plot, results, check)), file=out)
 
 
 def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
     """Plays and reports the runs; whether every difference was traced. An
-    interrupted sweep reports the runs it finished, and keeps its files
+    interrupted sweep reports the runs it finished, and keeps their files
     (a scratch folder too) where it says."""
     folder = settings.data_dir or tempfile.mkdtemp(prefix="zelvane-reconcile-")
     results: list[dict[str, Any]] = []
@@ -114,19 +160,34 @@ def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
         sweep(settings.runs, folder, results)
     except KeyboardInterrupt as stop:
         stop.add_note(f"the runs' files are kept in {shown(folder)}")
-        print(f"Interrupted during run {len(results) + 1:,} of {settings.runs:,}; "
-              f"the {count(len(results), 'run')} played out:", file=out, flush=True)
-        if results:
-            report(results, out)
+        partial = ReconcileResult(settings, summed(results), None,
+                                  interrupted_during=len(results) + 1, kept_in=folder)
+        if settings.json:
+            as_json.render("reconcile", partial, out)
+        else:
+            print(f"Interrupted during run {len(results) + 1:,} of {settings.runs:,}; "
+                  f"the {count(len(results), 'run')} played out:", file=out, flush=True)
+            if results:
+                render_sweep(partial.sweep, out)
         raise
     except OSError as failed:
         failed.add_note(f"the runs' files are kept in {shown(folder)}")
         raise
     if not settings.data_dir:
         shutil.rmtree(folder, ignore_errors=True)
-    traced = report(results, out)
-    held(results, out, settings.plot)
-    return traced
+    check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
+    result = ReconcileResult(settings, summed(results), check, kept_in=settings.data_dir,
+                             plot=plot_sweep(settings.plot, results, check)
+                             if settings.plot else None)
+    if settings.json:
+        as_json.render("reconcile", result, out)
+    else:
+        render_sweep(result.sweep, out)
+        print("", file=out)
+        print("\n".join(held_lines(check)), file=out)
+        if result.plot:
+            print(plotting.wrote(result.plot), file=out)
+    return result.sweep.traced
 
 
 run = reconcile

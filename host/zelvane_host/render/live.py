@@ -2,13 +2,42 @@
 words (its chances, its mean result, how long a run lasts, and which method
 gave them), the model's own terms in a details section."""
 import textwrap
+from collections.abc import Callable
 
 from ..analysis.forecast import LONG_RUN_HOURS, Forecast
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import LiveFigures
 from ..analysis.spin_time import WATCHED_ROUNDS, run_seconds
 from ..utils.progress import duration
-from ..utils.wording import WIDTH, about, amount, chance, count
+from ..utils.wording import DASH, WIDTH, about, amount, chance, count, mean_spins, points
+
+
+# A table's column for each of LiveFigures' endings, in their order.
+ENDING_HEADINGS = ("Goal %", "Loss floor %", "Table limit %", "Tied %")
+
+
+def spread_cell(f: LiveFigures, interval: Interval, show: Callable[[float], str]) -> str:
+    """A figure in a table's cell, with its 95 % half interval where it is sampled."""
+    if f.exact:
+        return show(interval.value)
+    return f"{show(interval.value)} ±{show((interval.high - interval.low) / 2)}"
+
+
+def figure_cells(f: LiveFigures) -> tuple[str, ...]:
+    """A choice's row in a table of live figures: the chance of each ending,
+    the mean result a run and a spin, the mean spins and the method; a
+    choice that cannot play a spin has no figures, a dash in every cell."""
+    if f.choice.cannot_start():
+        return (DASH,) * (len(ENDING_HEADINGS) + 4)
+    return (*(spread_cell(f, share, points) for share in f.endings()),
+            spread_cell(f, f.profit, amount), amount(f.per_spin), mean_spins(f.spins.value),
+            "exact" if f.exact else "sampled")
+
+
+FIGURE_HEADINGS = (*ENDING_HEADINGS, "Result a run", "A spin", "Spins", "Method")
+# What the ending columns mean, said under every such table.
+ENDINGS_WORDS = ("Goal, loss floor, table limit and tied: the chance that a run ends there, "
+                 "together 100 % (tied: it stops with the balance it started with)")
 
 
 def result_words(mean: float, per_spin: float) -> str:

@@ -56,6 +56,10 @@ def fill(text: str, indent: str = "", subsequent_indent: str | None = None,
                          else subsequent_indent)
 
 
+# A table's cell that has no figure, for a choice that cannot play a spin.
+DASH = "—"
+
+
 def percent(share: float) -> str:
     """A share as a percentage: 49.30 %."""
     return f"{100 * share:.2f} %"
