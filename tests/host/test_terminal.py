@@ -285,7 +285,7 @@ def test_estimate_shows_the_live_figures_before_the_host_estimate_and_keeps_them
                                       "--live-runs", 1000),
                           cwd=tmp_path, env=cli_env(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True,
-                          preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)) as job:
+                          preexec_fn=ctrl_c_as_at_a_terminal) as job:  # noqa: PLW1509
         shown = []
         while not shown or not shown[-1].startswith("Method: "):
             line = job.stdout.readline()
