@@ -99,11 +99,27 @@ def from_sample(choice, odds, why, seed):
                        spread(odds.profit, odds.runs), runs=odds.runs, seed=seed)
 
 
-def exact_figures(choices, budget=None):
+# Memory the exact solves may hold, in GB, unless the player says otherwise.
+EXACT_MEMORY_GB = 1
+
+
+def memory_bytes(gigabytes):
+    return None if gigabytes is None else max(1, int(gigabytes * 2**30))
+
+
+def refused_words(error):
+    """Why a choice is not exact; the memory limit's refusal says how to raise it."""
+    if isinstance(error, live_odds.load().ExactTooLarge):
+        return f"{error}; --exact-memory raises it"
+    return str(error)
+
+
+def exact_figures(choices, memory_gb=None):
     """Each choice's exact figures, or for one beyond the solver the reason
-    it gave (a text), solved on every core."""
-    answers = live_odds.exact_live_odds_many([c.model_args() for c in choices], budget)
-    return [str(a) if isinstance(a, ValueError) else from_exact(c, a)
+    it gave (a text), every choice on one pool of every core."""
+    answers = live_odds.exact_live_odds_many([c.model_args() for c in choices],
+                                             memory_bytes(memory_gb))
+    return [refused_words(a) if isinstance(a, ValueError) else from_exact(c, a)
             for c, a in zip(choices, answers)]
 
 

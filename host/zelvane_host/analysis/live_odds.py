@@ -40,10 +40,13 @@ class ExactLiveOdds:
     states: int  # playing states of the chain, every tier
     tiers: int  # best balances the run reaches
     inner_states: int  # states of one tier at most
+    goal_curve: list = None  # [(goal, chance of reaching it)], when asked
+    distribution: dict = None  # {ending: [(final balance, chance)]}, when asked
 
 
 def load():
-    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact"))
+    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact",
+                                         "live_exact_many"))
 
 
 def cores():
@@ -94,27 +97,22 @@ def summed(runs, won, lost, limit, tied, spins, spins_sq, profit, profit_sq):
 
 
 def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners, coverage,
-                    corner_maximum, budget=None):
+                    corner_maximum, memory=None, threads=None, goal_curve=False,
+                    distribution=False):
     """The model's chain solved without sampling; raises the model's
-    ExactRefused, saying why, where the chain is beyond the budget."""
+    ExactRefused, saying why, where the chain is beyond the memory limit
+    (ExactTooLarge) or the solver."""
     figures = load().live_exact(base_unit, initial_balance, goal, max_loss, starting_corners,
-                                coverage, corner_maximum, budget)
+                                coverage, corner_maximum, memory=memory, threads=threads,
+                                goal_curve=goal_curve, distribution=distribution)
     return ExactLiveOdds(**figures)
 
 
-def exact_live_odds_many(settings, budget=None, threads=None):
-    """`exact_live_odds` for each of `settings` on a thread pool (the solver
-    lets go of the interpreter's lock); each answer is the figures, or the
-    error that refused them: the budget's, or settings it cannot solve."""
-    load()
-
-    def solve(one):
-        try:
-            return exact_live_odds(*one, budget=budget)
-        except ValueError as refused:
-            return refused
-
+def exact_live_odds_many(settings, memory=None, threads=None):
+    """`exact_live_odds` for each of `settings`, every choice's tiers on one
+    native pool within one memory limit; each answer is the figures, or the
+    error that refused them."""
     if not settings:
         return []
-    with ThreadPoolExecutor(max_workers=min(threads or cores(), len(settings))) as pool:
-        return list(pool.map(solve, settings))
+    answers = load().live_exact_many(settings, memory=memory, threads=threads or cores())
+    return [a if isinstance(a, ValueError) else ExactLiveOdds(**a) for a in answers]

@@ -60,6 +60,9 @@ OPTIONS = {
     "live_runs": Option(("--live-runs",), "runs of the live strategy's model where its exact "
                         "solve is refused (default {default})", dict(type=t.whole(1, 10**9)),
                         show=lambda runs: f"{runs:,}"),
+    "exact_memory": Option(("--exact-memory",), "memory in GB that the live strategy's exact "
+                           "solve may hold; beyond it the Monte Carlo stands in (default "
+                           "{default})", dict(type=t.gigabytes), show=seconds_shown),
     "betting_seconds": Option(("--betting-seconds",), "length of the betting window "
                               "(default {default})", dict(type=t.seconds(5)),
                               show=seconds_shown),

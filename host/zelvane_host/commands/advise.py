@@ -7,7 +7,7 @@ import os
 import textwrap
 from dataclasses import dataclass
 
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.live_figures import EXACT_MEMORY_GB, Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..table.table import TableSettings
 from ..utils.wording import amount, count
@@ -44,6 +44,7 @@ class AdviseSettings:
     straight_max: float = 100
     by: str = "goal"
     live_runs: int = 10**5
+    exact_memory: float = EXACT_MEMORY_GB
     plot: str = None
 
 
@@ -75,7 +76,7 @@ def points(value):
 
 def advise(args: AdviseSettings, out):
     load_live_model()
-    figures = live_figures(choices(args), args.live_runs, args.seed)
+    figures = live_figures(choices(args), args.live_runs, args.seed, args.exact_memory)
     order = ranked(figures, args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
     print(textwrap.fill(

@@ -9,7 +9,7 @@ import textwrap
 from dataclasses import dataclass
 
 from ..analysis.estimates import RUNS, allowed, counted, recorded
-from ..analysis.live_figures import Choice, corner_maximum
+from ..analysis.live_figures import EXACT_MEMORY_GB, Choice, corner_maximum
 from ..analysis.live_odds import load as load_live_model
 from ..services.session import HostSession
 from ..table.table import TableSettings
@@ -34,6 +34,7 @@ class BestUnitSettings:
     coverage: int = 30
     straight_max: float = 100
     live_runs: int = 10**5
+    exact_memory: float = EXACT_MEMORY_GB
     plot: str = None
 
 
@@ -44,7 +45,7 @@ def best_unit(args: BestUnitSettings, out):
                              seed=args.seed)
     candidates = list(settings.base_units)
     live = live_figures([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
-                        args.seed)
+                        args.seed, args.exact_memory)
     live_table(args, live, out)
     print("", file=out)
     estimated = [u for u in candidates if allowed(u, args)]

@@ -6,7 +6,7 @@ import textwrap
 from dataclasses import dataclass
 
 from ..analysis.estimates import RUNS, counted, no_run_starts
-from ..analysis.live_figures import Choice
+from ..analysis.live_figures import EXACT_MEMORY_GB, Choice
 from ..analysis.live_odds import load as load_live_model
 from ..utils import modules
 from ..utils.progress import LONG, Progress
@@ -25,13 +25,14 @@ class EstimateSettings:
     coverage: int = 30
     straight_max: float = 100
     live_runs: int = 10**5
+    exact_memory: float = EXACT_MEMORY_GB
     username: str = "player"
 
 
 def estimate(args: EstimateSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = live_figures([Choice.of(args)], args.live_runs, args.seed, args.exact_memory)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress, \
             counted(zelvane, "Zelvane_Simulator", progress):

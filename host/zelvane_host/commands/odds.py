@@ -74,7 +74,7 @@ def mean_cell(interval, exact, show):
 def odds(args: OddsSettings, out):
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = live_figures([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = live_figures([Choice.of(args)], args.live_runs, args.seed, args.exact_memory)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
