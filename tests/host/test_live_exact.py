@@ -244,3 +244,30 @@ def test_solves_on_many_threads_at_once_give_the_figures_of_one():
     alone = [exact(s) for s in settings]
     with ThreadPoolExecutor(max_workers=len(settings)) as pool:
         assert list(pool.map(exact, settings * 3)) == alone * 3
+
+
+def test_seeded_runs_reproduce_the_exact_spread_of_the_final_balance():
+    import random
+    settings = (1, 200, 50, 100, 1, 30, 100)
+    model = odds.load()
+    by_ending = model.live_exact(*settings, distribution=True)["distribution"]
+    balances = sorted(pair for pairs in by_ending.values() for pair in pairs)
+    draws = random.Random(20)
+    runs = 4000
+    finals = []
+    for _ in range(runs):
+        _, steps = model.live_trace(*settings, [draws.randrange(37) for _ in range(3000)])
+        finals.append(steps[-1][0])
+    error = 4 * (0.25 / runs) ** 0.5
+    for share in (0.05, 0.5, 0.95):
+        total, at = 0.0, None
+        for balance, chance in balances:
+            total += chance
+            if total >= share:
+                at = balance
+                break
+        below = sum(f < at for f in finals) / runs
+        up_to = sum(f <= at for f in finals) / runs
+        assert below <= share + error and up_to >= share - error, share
+    above = sum(p for b, p in balances if b > settings[1])
+    assert abs(sum(f > settings[1] for f in finals) / runs - above) <= error

@@ -133,7 +133,35 @@ def odds(args: OddsSettings, out):
         print(f"  {label:<26}{show(mean.value):>9}{spread}", file=out)
     print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
           f"(the mean final profit over the mean spins)", file=out)
+    if live.exact:
+        goals_and_spread(args, out)
     return estimate, exact, live
+
+
+def goals_and_spread(args, out):
+    """The chance of lower goals and the final balance's spread, both exact."""
+    from ..analysis.goal_spread import goal_spread
+    try:
+        spread = goal_spread(Choice.of(args), args.exact_memory)
+    except ValueError:
+        return
+    print("", file=out)
+    print(textwrap.fill("Live strategy, exact, by goal (one solve: a run aiming higher plays "
+                        "the same until it reaches a lower goal):", width=WIDTH), file=out)
+    for goal, share in spread.goals:
+        if goal == args.goal:
+            continue
+        print(f"  goal {amount(goal):>10}{percent(share):>10}", file=out)
+    print(f"  goal {amount(args.goal):>10}{percent(chance_of_asked(spread)):>10}   (the goal set)",
+          file=out)
+    print(textwrap.fill("Final balance, exact: " + ", ".join(
+        f"{q}th percentile {amount(b)}" for q, b in spread.percentiles.items())
+        + f"; {percent(spread.above_bankroll)} of runs end above the bankroll.", width=WIDTH,
+        subsequent_indent="  "), file=out)
+
+
+def chance_of_asked(spread):
+    return spread.curve[-1][1]
 
 
 def spins_shown(value):
