@@ -171,28 +171,32 @@ ADVISED = advise.AdviseSettings(bankroll=1000, goal=100, max_loss=500)
 
 
 def advisor(quick):
-    """Every choice of the advisor: its exact solves on the pool, then one by one."""
-    choices = advise.choices(ADVISED)
-    repeat = 3 if quick else 7
-    low, mid, figures = timed(exact_figures, choices, repeat=repeat)
-    exact = [c for c, f in zip(choices, figures) if not isinstance(f, str)]
-    refused = [(c, f) for c, f in zip(choices, figures) if isinstance(f, str)]
-    one_low, one_mid, _ = timed(lambda: [zelvane_odds.live_exact(*c.model_args()) for c in exact],
-                                repeat=repeat)
-    runs = 10**5
-    mc_low, _, _ = timed(lambda: sampled_figures(exact, [""] * len(exact), runs, 1))
-    print(f"advisor, {len(choices)} choices of {ADVISED.bankroll, ADVISED.goal, ADVISED.max_loss}"
-          f", corner maximum {4 * ADVISED.straight_max}: exact solves of all on {live_odds.cores()} "
-          f"cores min {low:.3f} s, median {mid:.3f} s (target < 1 s); {len(exact)} exact, "
-          f"{len(refused)} beyond the budget")
-    print(f"  the {len(exact)} exact solves one after another: min {one_low:.3f} s, median "
-          f"{one_mid:.3f} s, the pool {one_low / low:.1f}x faster (min); {runs:,} runs of each on "
-          f"every core {mc_low:.3f} s, the exact {mc_low / low:.0f}x faster")
-    if refused:
-        sample_low, _, _ = timed(lambda: sampled_figures([c for c, _ in refused],
-                                                         [w for _, w in refused], runs, 1))
-        print(f"  the {len(refused)} beyond the budget, {runs:,} runs each on every core: "
-              f"{sample_low:.3f} s; the whole advice {low + sample_low:.3f} s")
+    """Every choice of the advisor at (1000, 100, 500) and at the defaults: the
+    forward solves on one native pool against the backward sweep (one choice
+    a thread, as the host ran it) and against 10^5 sampled runs of each."""
+    from concurrent.futures import ThreadPoolExecutor
+    import resource
+    repeat = 2 if quick else 5
+    for settings in (ADVISED, advise.AdviseSettings()):
+        choices = advise.choices(settings)
+        low, mid, figures = timed(exact_figures, choices, repeat=repeat)
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 2**20
+        exact = sum(not isinstance(f, str) for f in figures)
+        with ThreadPoolExecutor(max_workers=live_odds.cores()) as pool:
+            back_low, _, _ = timed(lambda: list(pool.map(
+                lambda c: zelvane_odds._live_exact_backward(*c.model_args(), budget=10**12),
+                choices)), repeat=1)
+        runs = 10**5
+        mc_low, _, _ = timed(lambda: sampled_figures(choices, [""] * len(choices), runs, 1),
+                             repeat=1)
+        money = (settings.bankroll, settings.goal, settings.max_loss)
+        target = "1 s" if settings is ADVISED else "0.1 s"
+        print(f"advisor, {len(choices)} choices of {money}: {exact} exact on one pool of "
+              f"{live_odds.cores()} threads, min {low:.3f} s, median {mid:.3f} s (target "
+              f"{target}); peak RSS of the process so far {peak:.2f} GB")
+        print(f"  backward sweep, one choice a thread: {back_low:.3f} s, the pool "
+              f"{back_low / low:.1f}x faster; {runs:,} sampled runs of each: {mc_low:.3f} s, "
+              f"the pool {mc_low / low:.1f}x faster")
 
 
 def numba_runs():

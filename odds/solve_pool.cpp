@@ -388,7 +388,7 @@ std::string bytes_words(double bytes) {
   char text[32];
   const double gb = bytes / (1 << 30);
   if (gb >= 1)
-    std::snprintf(text, sizeof text, gb < 10 ? "%.1f GB" : "%.0f GB", gb);
+    std::snprintf(text, sizeof text, gb < 10 && gb != std::floor(gb) ? "%.1f GB" : "%.0f GB", gb);
   else
     std::snprintf(text, sizeof text, "%.0f MB", std::max(1.0, bytes / (1 << 20)));
   return text;
