@@ -66,7 +66,8 @@ struct TierSweep {
     return scratch() * (options.spread ? sizeof(Moments) : sizeof(double));
   }
   std::size_t distribution_width() const {
-    return static_cast<std::size_t>(g.deepest + (g.tiers - 1 + g.most_raise) * g.step + 1);
+    const auto highest = static_cast<std::int64_t>(g.tiers - 1 + g.most_raise) * g.step;
+    return static_cast<std::size_t>(g.deepest + highest + 1);
   }
   // One tier; false if `stop` was raised during it.
   bool pass(std::uint64_t t, void* scratch, TierExit& out, const std::atomic<bool>& stop) const;

@@ -13,7 +13,6 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/args.hpp"
@@ -331,7 +330,7 @@ bool flag(PyObject* x, const char* name, bool fallback, bool& out) {
   return true;
 }
 
-unsigned default_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned default_threads() { return std::max(1u, machine_threads()); }
 
 // Why a job was refused: the exception to raise or return.
 Ref refusal_of(PyObject* module, const ExactJob& job, std::uint64_t memory) {

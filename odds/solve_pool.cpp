@@ -1,13 +1,12 @@
 #include "odds/solve_pool.hpp"
 
+#include "odds/pool_threads.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace zelvane::odds {
 namespace {
@@ -44,7 +43,8 @@ class Pool {
       : threads_(threads), limit_(memory) {
     for (ExactJob& job : jobs) {
       const Settings& s = job.settings;
-      const double stake = std::max(0.01, std::fabs(s.base_unit.v) * s.starting_corners);
+      const double stake =
+          std::max(0.01, std::fabs(s.base_unit.v) * static_cast<double>(s.starting_corners));
       Work& w = works_.emplace_back();
       w.job = &job;
       w.guess = (std::fabs(s.goal.v) / stake + 1) * (std::fabs(s.max_loss.v) / stake + 1);
@@ -54,11 +54,11 @@ class Pool {
   }
 
   bool run(const std::function<bool()>& signalled) {
-    std::vector<std::thread> pool;
+    std::vector<Thread> pool;
     for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { worker(); });
     bool stopped = false;
     {
-      std::unique_lock lock(mu_);
+      Held lock(mu_);
       while (!all_done()) {
         done_cv_.wait_for(lock, kSignalEvery);
         if (all_done()) break;
@@ -127,7 +127,7 @@ class Pool {
   // Under the lock: a tier task, a build, a retry of a waiting choice, or
   // nothing for now.
   void worker() {
-    std::unique_lock lock(mu_);
+    Held lock(mu_);
     while (!stop_ && !all_done()) {
       if (Work* w = tier_task()) {
         run_tiers(*w, lock);
@@ -169,7 +169,7 @@ class Pool {
     return false;
   }
 
-  void build(Work& w, std::unique_lock<std::mutex>& lock) {
+  void build(Work& w, Held& lock) {
     w.phase = Phase::building;
     ExactJob& job = *w.job;
     lock.unlock();
@@ -179,7 +179,7 @@ class Pool {
     bool alone = false;
     const bool plays = model->plays(model->start());
     BuildHooks hooks{[&](std::int64_t change) {
-                       std::unique_lock inner(mu_);
+                       Held inner(mu_);
                        if (change <= 0) {
                          release(w, static_cast<std::size_t>(-change));
                          return true;
@@ -197,7 +197,7 @@ class Pool {
                          const std::uint64_t seen = releases_;
                          ++waiting_threads_;
                          w.parked = true;
-                         cv_.wait(inner, [&] { return stop_ || releases_ != seen; });
+                         while (!stop_ && releases_ == seen) cv_.wait(inner);
                          w.parked = false;
                          --waiting_threads_;
                        }
@@ -301,7 +301,7 @@ class Pool {
     w.phase = Phase::tiers;
   }
 
-  void run_tiers(Work& w, std::unique_lock<std::mutex>& lock) {
+  void run_tiers(Work& w, Held& lock) {
     const std::uint64_t task = w.next++;
     ++w.working;
     std::unique_ptr<double[]> scratch = std::move(w.free_scratch.back());
@@ -358,8 +358,8 @@ class Pool {
     finish(w);
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_, done_cv_;
+  Mutex mu_;
+  CondVar cv_, done_cv_;
   std::vector<Work> works_;
   unsigned threads_;
   std::uint64_t limit_, used_ = 0, releases_ = 0;
@@ -402,6 +402,8 @@ bool solve_all(std::vector<ExactJob>& jobs, unsigned threads, std::uint64_t memo
   Pool pool(jobs, std::max(1u, threads), memory);
   return pool.run(signalled);
 }
+
+unsigned machine_threads() { return hardware_threads(); }
 
 std::string refusal_words(const ExactJob& job, std::uint64_t memory) {
   const std::string limit = bytes_words(static_cast<double>(memory));

@@ -31,6 +31,9 @@ struct ExactJob {
 bool solve_all(std::vector<ExactJob>& jobs, unsigned threads, std::uint64_t memory,
                const std::function<bool()>& signalled);
 
+// The threads the machine runs at once.
+unsigned machine_threads();
+
 // "about 730 million states, 1.4 GB: beyond the 1 GB limit"
 std::string refusal_words(const ExactJob& job, std::uint64_t memory);
 
