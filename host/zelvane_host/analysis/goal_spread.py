@@ -19,6 +19,7 @@ class GoalSpread:
     percentiles: dict    # percentile -> final balance
     above_bankroll: float  # chance of ending with more than the bankroll
     balances: list       # [(final balance, chance)], ascending
+    by_ending: dict      # {ending: [(final balance, chance)]}
 
 
 def chance_of_goal(curve, goal):
@@ -48,4 +49,5 @@ def goal_spread(choice, memory_gb=None):
              for share in GOAL_SHARES if share * choice.bankroll <= choice.goal]
     balances = sorted(pair for ending in odds.distribution.values() for pair in ending)
     return GoalSpread(goals, curve, {q: percentile(balances, q / 100) for q in PERCENTILES},
-                      sum(p for b, p in balances if b > choice.bankroll), balances)
+                      sum(p for b, p in balances if b > choice.bankroll), balances,
+                      odds.distribution)

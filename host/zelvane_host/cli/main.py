@@ -74,7 +74,8 @@ COMMANDS = (
     Command("odds", "the live strategy's odds, then the host's estimate and its exact chance",
             "The live strategy's own odds and figures from its money rules; then the host's "
             "estimate with its interval, and the exact chance of the simulator run it "
-            "counts.", odds.OddsSettings, odds.run, models_live=True),
+            "counts.", odds.OddsSettings, odds.run, models_live=True,
+            options={"plot": "odds_plot"}),
     Command("advise", "every choice of the live strategy, sorted, the best marked",
             "For the money settings and the table maximum, every choice the player has "
             "(starting corners 1 to 3, coverage 26, 28 or 30, each of the table's base units) "

@@ -103,6 +103,9 @@ OPTIONS = {
     "by": Option(("--by",), "how the choices are sorted, best first: " + "; ".join(
         f"{name}, {criterion.says}" for name, criterion in CRITERIA.items())
         + " (default {default})", dict(choices=tuple(CRITERIA))),
+    "odds_plot": Option(("--plot",), "also write a PNG of the live strategy's exact chance of "
+                        "every goal up to the one set, and of its final balance's spread",
+                        dict(metavar="FILE")),
     "advise_plot": Option(("--plot",), "also write a PNG of the chance of the goal against the "
                           "mean result a run, one point per choice", dict(metavar="FILE")),
     "runs": Option(("--runs",), "number of runs (default {default})",

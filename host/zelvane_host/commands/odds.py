@@ -24,6 +24,7 @@ class OddsSettings(EstimateSettings):
     """The estimate's settings; the Monte Carlo, where it stands in for the
     exact solve, samples more runs."""
     live_runs: int = LIVE_RUNS
+    plot: str = None
 
 
 def percent(share):
@@ -135,6 +136,9 @@ def odds(args: OddsSettings, out):
           f"(the mean final profit over the mean spins)", file=out)
     if live.exact:
         goals_and_spread(args, out)
+    elif args.plot:
+        print("No plot: the goal curve and the spread are drawn from the exact solve alone, "
+              "which was refused.", file=out)
     return estimate, exact, live
 
 
@@ -158,6 +162,9 @@ def goals_and_spread(args, out):
         f"{q}th percentile {amount(b)}" for q, b in spread.percentiles.items())
         + f"; {percent(spread.above_bankroll)} of runs end above the bankroll.", width=WIDTH,
         subsequent_indent="  "), file=out)
+    if args.plot:
+        from .odds_plot import plot
+        print(f"Plot: {plot(args, spread, spread.by_ending, args.plot)}", file=out)
 
 
 def chance_of_asked(spread):
