@@ -252,9 +252,9 @@ class Pool {
     if (!w.sweep) w.sweep = std::make_unique<TierSweep>(TierSweep{w.graph, *w.model, job.options});
     const TierSweep& sweep = *w.sweep;
     const TierGraph& g = w.graph;
-    const std::size_t exits = g.tiers * (sizeof(TierExit) + sizeof(double) + sizeof(Moments)) +
-                              g.tiers * std::min<std::uint64_t>(g.raise_kinds, 64) *
-                                  sizeof(std::pair<std::uint32_t, Moments>);
+    const std::size_t exits =
+        g.tiers * (sizeof(TierExit) + sizeof(double) + sizeof(Moments)) +
+        2 * g.tiers * g.raise_kinds * sizeof(std::pair<std::uint32_t, Moments>);
     const std::size_t scratch = (sweep.scratch_bytes() + 7) / 8 * 8;
     const std::size_t part = job.options.distribution ? 4 * sweep.distribution_width() * 8 : 0;
     const std::size_t least = w.held + exits + scratch + part;

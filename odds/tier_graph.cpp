@@ -179,7 +179,9 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
                     static_cast<std::uint64_t>(d_of(keys[i])),
                 static_cast<std::uint32_t>(i)};
   }
+  if (hooks.interrupted()) return BuildEnd::interrupted;
   std::sort(order.begin(), order.end());
+  if (hooks.interrupted()) return BuildEnd::interrupted;
   std::vector<std::uint32_t> place(n);
   for (std::size_t i = 0; i < n; ++i) place[order[i].second] = static_cast<std::uint32_t>(i);
 
@@ -193,6 +195,7 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
   std::vector<char> raised;
   const auto sink = static_cast<std::uint32_t>(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i % 65536 == 65535 && hooks.interrupted()) return BuildEnd::interrupted;
     const std::uint32_t from = order[i].second;
     const NodeIndex at = node_of(keys[from]);
     const std::int64_t d = d_of(keys[from]);

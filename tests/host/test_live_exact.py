@@ -271,3 +271,21 @@ def test_seeded_runs_reproduce_the_exact_spread_of_the_final_balance():
         assert below <= share + error and up_to >= share - error, share
     above = sum(p for b, p in balances if b > settings[1])
     assert abs(sum(f > settings[1] for f in finals) / runs - above) <= error
+
+
+def test_the_pool_holds_no_more_memory_than_its_limit():
+    limit = 96 * 2**20
+    grown = run_isolated(f"""
+        import json, resource
+        import zelvane_odds
+        settings = [(unit, 1000, 100, 500, corners, 30, 400) for unit in (0.2, 0.5, 1)
+                    for corners in (1, 2)]
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        answers = zelvane_odds.live_exact_many(settings, memory={limit}, threads=4)
+        after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        print(json.dumps([(after - before) * 1024, sum(isinstance(a, dict) for a in answers)]))
+    """, timeout=120)
+    grown_bytes, solved = grown
+    assert solved == 6
+    # The limit, and a little for the interpreter's own answers and allocator slack.
+    assert grown_bytes <= limit + 24 * 2**20

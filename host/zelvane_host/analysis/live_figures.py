@@ -1,7 +1,7 @@
 """The live strategy's figures for one choice of its settings, each from the
 best method at hand: its chain solved exactly where that is within the
-solver's budget, else the Monte Carlo of its money model; each says which
-method gave it and why."""
+solver's memory limit, else the Monte Carlo of its money model; each says
+which method gave it and why."""
 from dataclasses import dataclass
 
 from . import live_odds, rules

@@ -1,7 +1,7 @@
 """The live strategy's own odds: many runs of the native model of its money
 rules (zelvane_odds), on the model's own seeded wheel, spread over the
-machine's cores; or the model's chain solved exactly, where it is small
-enough."""
+machine's cores; or the model's chain solved exactly, on one native pool
+for many choices, where it fits in the memory limit."""
 import os
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
