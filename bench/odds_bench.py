@@ -150,7 +150,7 @@ def live(plain_runs):
           f"(target >= 200x)")
 
 
-LARGE = [(0.1, 1000, 100, 500, 1, 30, 400), (1, 10000, 1000, 5000, 1, 30, 4000)]
+LARGE = [(0.1, 1000, 100, 500, 1, 30, 400), (1, 10000, 1000, 5000, 1, 30, 400)]
 
 
 def exact_live(quick):
@@ -191,14 +191,17 @@ def exact_live(quick):
 ADVISED = advise.AdviseSettings(bankroll=1000, goal=100, max_loss=500)
 
 
+# The peak from /proc: a child's ru_maxrss starts at its parent's.
 PEAK = """
-import resource, sys
+import sys
 sys.path[:0] = {path!r}
 import zelvane_odds
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+def peak():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM"))
+before = peak()
 zelvane_odds.live_exact_many({settings!r}, spread={spread!r})
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(before / 2**20, after / 2**20)
+print(before / 2**20, peak() / 2**20)
 """
 
 

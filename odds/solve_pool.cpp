@@ -22,7 +22,7 @@ struct Work {
   ExactJob* job = nullptr;
   double guess = 0;  // how large it may be, to start the largest first
   Phase phase = Phase::queued;
-  std::uint64_t retry_after = 0;  // a build put back waits for a release later than this
+  std::uint64_t retry_after = 0;  // a built graph waiting for memory tries after a later release
   std::size_t held = 0;           // memory granted
   std::unique_ptr<LiveModel> model;
   TierGraph graph;
@@ -34,7 +34,8 @@ struct Work {
   std::vector<std::unique_ptr<Distribution>> free_parts;
   std::vector<std::unique_ptr<Distribution>> parts;
   unsigned slots = 0, working = 0;
-  bool parked = false;  // a build waiting for memory
+  bool parked = false;    // a build waiting for memory
+  bool gave_way = false;  // put back for want of memory: built again alone
 };
 
 class Pool {
@@ -152,9 +153,13 @@ class Pool {
     return pick;
   }
 
+  // A build put back waits until no other build runs, so that two large
+  // ones do not keep starting each other over.
   Work* next_build() {
+    const bool building = std::any_of(works_.begin(), works_.end(),
+                                      [](const Work& w) { return w.phase == Phase::building; });
     for (Work& w : works_) {
-      if (w.phase == Phase::queued && (w.retry_after == 0 || releases_ > w.retry_after)) return &w;
+      if (w.phase == Phase::queued && (!w.gave_way || !building)) return &w;
     }
     return nullptr;
   }
@@ -228,9 +233,9 @@ class Pool {
           refuse(w, PoolRefusal::memory);
           return;
         }
-        // Another solve holds the memory: build again after it gives some back.
+        // Another solve holds the memory: build again when it has given some back.
         release(w, w.held);
-        w.retry_after = releases_;
+        w.gave_way = true;
         w.phase = Phase::queued;
         return;
       case BuildEnd::nodes:
@@ -280,7 +285,7 @@ class Pool {
         w.sweep.reset();
         w.graph = TierGraph();
         w.phase = Phase::queued;
-        w.retry_after = releases_;
+        w.gave_way = true;
       }
       return;
     }
