@@ -224,21 +224,21 @@ def advisor(quick):
     for settings in (ADVISED, advise.AdviseSettings()):
         choices = advise.choices(settings)
         args = [c.model_args() for c in choices]
-        low, mid, figures = timed(exact_figures, choices, repeat=repeat)
-        means, _, _ = timed(lambda: zelvane_odds.live_exact_many(args, spread=False),
-                            repeat=repeat)
+        # As advise asks: no spins' standard deviation, which it does not show.
+        low, mid, figures = timed(exact_figures, choices, None, False, repeat=repeat)
+        spread, _, _ = timed(lambda: zelvane_odds.live_exact_many(args), repeat=repeat)
         exact = sum(not isinstance(f, str) for f in figures)
         with ThreadPoolExecutor(max_workers=cores) as pool:
             back, _, _ = timed(lambda: list(pool.map(
                 lambda a: zelvane_odds._live_exact_backward(*a, budget=10**12), args)))
         runs = 10**5
         sampled, _, _ = timed(lambda: sampled_figures(choices, [""] * len(choices), runs, 1))
-        before, after = peak_gb(args)
+        before, after = peak_gb(args, spread=False)
         money = (settings.bankroll, settings.goal, settings.max_loss)
         target = "1 s" if settings is ADVISED else "0.1 s"
         print(f"advisor, {len(choices)} choices of {money}: {exact} exact on one pool of "
-              f"{cores} threads, min {low:.3f} s, median {mid:.3f} s (target {target}); means "
-              f"only (no spins sd) {means:.3f} s; peak memory {after:.2f} GB ({before:.2f} GB "
+              f"{cores} threads, min {low:.3f} s, median {mid:.3f} s (target {target}); with "
+              f"the spins' sd {spread:.3f} s; peak memory {after:.2f} GB ({before:.2f} GB "
               f"before the solves)")
         print(f"  backward sweep, one choice a thread: {back:.3f} s, the pool {back / low:.1f}x "
               f"faster; {runs:,} sampled runs of each: {sampled:.3f} s, the pool "

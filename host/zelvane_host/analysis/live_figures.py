@@ -114,11 +114,12 @@ def refused_words(error):
     return str(error)
 
 
-def exact_figures(choices, memory_gb=None):
+def exact_figures(choices, memory_gb=None, spread=True):
     """Each choice's exact figures, or for one beyond the solver the reason
-    it gave (a text), every choice on one pool of every core."""
+    it gave (a text), every choice on one pool of every core; spread=False
+    leaves out the spins' standard deviation where no one shows it."""
     answers = live_odds.exact_live_odds_many([c.model_args() for c in choices],
-                                             memory_bytes(memory_gb))
+                                             memory_bytes(memory_gb), spread=spread)
     return [refused_words(a) if isinstance(a, ValueError) else from_exact(c, a)
             for c, a in zip(choices, answers)]
 

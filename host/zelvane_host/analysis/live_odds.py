@@ -108,11 +108,13 @@ def exact_live_odds(base_unit, initial_balance, goal, max_loss, starting_corners
     return ExactLiveOdds(**figures)
 
 
-def exact_live_odds_many(settings, memory=None, threads=None):
+def exact_live_odds_many(settings, memory=None, threads=None, spread=True):
     """`exact_live_odds` for each of `settings`, every choice's tiers on one
     native pool within one memory limit; each answer is the figures, or the
-    error that refused them."""
+    error that refused them. spread=False: no spins' standard deviation
+    (nan), for a third of the work."""
     if not settings:
         return []
-    answers = load().live_exact_many(settings, memory=memory, threads=threads or cores())
+    answers = load().live_exact_many(settings, memory=memory, threads=threads or cores(),
+                                     spread=spread)
     return [a if isinstance(a, ValueError) else ExactLiveOdds(**a) for a in answers]

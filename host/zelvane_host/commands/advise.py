@@ -76,7 +76,8 @@ def points(value):
 
 def advise(args: AdviseSettings, out):
     load_live_model()
-    figures = live_figures(choices(args), args.live_runs, args.seed, args.exact_memory)
+    figures = live_figures(choices(args), args.live_runs, args.seed, args.exact_memory,
+                           spread=False)
     order = ranked(figures, args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
     print(textwrap.fill(

@@ -45,7 +45,7 @@ def best_unit(args: BestUnitSettings, out):
                              seed=args.seed)
     candidates = list(settings.base_units)
     live = live_figures([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
-                        args.seed, args.exact_memory)
+                        args.seed, args.exact_memory, spread=False)
     live_table(args, live, out)
     print("", file=out)
     estimated = [u for u in candidates if allowed(u, args)]

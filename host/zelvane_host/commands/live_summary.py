@@ -20,11 +20,11 @@ def seconds_per_spin(betting_seconds=None, spin_seconds=None):
             + (table.spin_seconds if spin_seconds is None else spin_seconds))
 
 
-def live_figures(choices, runs, seed, memory_gb=None):
+def live_figures(choices, runs, seed, memory_gb=None, spread=True):
     """Each choice's figures: exact where the solver takes it (within
-    `memory_gb`), else `runs` of the Monte Carlo (seed `seed`), with a
-    progress bar."""
-    figures = exact_figures(choices, memory_gb)
+    `memory_gb`; spread=False: without the spins' standard deviation), else
+    `runs` of the Monte Carlo (seed `seed`), with a progress bar."""
+    figures = exact_figures(choices, memory_gb, spread)
     refused = [i for i, f in enumerate(figures) if isinstance(f, str)]
     if refused:
         with Progress("live model runs", runs * len(refused), announce_over=LONG) as progress:
