@@ -55,11 +55,10 @@ class Pool {
   }
 
   bool run(const std::function<bool()>& signalled) {
-    std::vector<Thread> pool;
-    for (unsigned i = 0; i < threads_; ++i) pool.emplace_back([this] { worker(); });
     bool stopped = false;
     {
       Held lock(mu_);
+      spawn(static_cast<unsigned>(std::min<std::size_t>(works_.size(), threads_)));
       while (!all_done()) {
         done_cv_.wait_for(lock, kSignalEvery);
         if (all_done()) break;
@@ -73,11 +72,21 @@ class Pool {
         }
       }
     }
-    for (auto& t : pool) t.join();
+    {
+      Held lock(mu_);
+      closing_ = true;
+    }
+    for (auto& t : workers_) t.join();
     return !stopped;
   }
 
  private:
+  // Under the lock: workers up to `want`, started as work appears, so that
+  // a small solve does not pay for a thread per core.
+  void spawn(unsigned want) {
+    while (!closing_ && workers_.size() < std::min(want, threads_))
+      workers_.emplace_back([this] { worker(); });
+  }
   bool all_done() const {
     return std::all_of(works_.begin(), works_.end(),
                        [](const Work& w) { return w.phase == Phase::done; });
@@ -195,7 +204,7 @@ class Pool {
                          // Wait for another solve to give memory back, while one is at
                          // work and a thread is left to run it; else give way, or, alone,
                          // be refused.
-                         if (!active_other(&w) || waiting_threads_ + 1 >= threads_) {
+                         if (!active_other(&w) || waiting_threads_ + 1 >= workers_.size()) {
                            alone = !holding_other(&w);
                            return false;
                          }
@@ -291,6 +300,12 @@ class Pool {
     }
     take(w, exits + slots * (scratch + part));
     w.slots = slots;
+    unsigned busy = 0;
+    for (const Work& other : works_) {
+      busy += other.phase == Phase::building ? 1 : 0;
+      busy += other.phase == Phase::tiers || other.phase == Phase::ends ? other.slots : 0;
+    }
+    spawn(busy + slots);
     w.exits.resize(g.tiers);
     for (unsigned i = 0; i < slots; ++i) {
       w.free_scratch.emplace_back(new double[scratch / 8]());
@@ -369,6 +384,8 @@ class Pool {
   unsigned threads_;
   std::uint64_t limit_, used_ = 0, releases_ = 0;
   unsigned waiting_threads_ = 0;
+  std::vector<Thread> workers_;
+  bool closing_ = false;
   std::atomic<bool> stop_{false};
 };
 
