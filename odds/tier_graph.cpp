@@ -22,9 +22,10 @@ constexpr std::int64_t d_of(std::uint64_t key) {
   return static_cast<std::int64_t>(key >> kNodeBits);
 }
 
-// A move found by the search: an inner state in the order found (>= 0), a
-// raise by u cents coded -(u + 1), or kNoMove.
-constexpr std::int64_t kNoMove = INT64_MIN;
+// A move found by the search: an inner state in the order found (>= 0), the
+// r-th raise found coded -(r + 1), or kNoMove.
+using Found = std::int32_t;
+constexpr Found kNoMove = INT32_MIN;
 
 // Open addressing with linear probing, half full at most: the search's
 // lookups are most of the build, and a node-based map spends them on
@@ -99,11 +100,14 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
   const std::int64_t initial = model.initial_cents();
   const std::int64_t top = model.goal_line() - 1;  // the highest best balance that plays
   std::vector<std::uint64_t> keys;
-  std::vector<std::array<std::int64_t, kMoves>> found;  // each state's moves, in the order found
+  std::vector<std::array<Found, kMoves>> found;  // each state's moves, in the order found
+  std::vector<std::int64_t> raises;              // each raise's cents
   StateIndex index;
   constexpr std::size_t kPerState = sizeof(keys[0]) + sizeof(found[0]);
   auto room = [&] {
-    std::size_t keys_bytes = keys.capacity() * kPerState;
+    if (keys.size() >= INT32_MAX / 2 || raises.size() >= INT32_MAX / 2) return false;
+    std::size_t keys_bytes =
+        keys.capacity() * kPerState + 2 * raises.capacity() * sizeof(raises[0]);
     std::size_t index_bytes = index.bytes();
     if (keys.size() == keys.capacity())
       keys_bytes += 2 * std::max<std::size_t>(keys.capacity(), 512) * kPerState;
@@ -125,7 +129,7 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const NodeIndex at = node_of(keys[i]);
     const std::int64_t d = d_of(keys[i]);
-    std::array<std::int64_t, kMoves> moves;
+    std::array<Found, kMoves> moves;
     moves.fill(kNoMove);
     const LiveModel::Node& n = model.node(at);
     if (n.within_limit && d <= top - n.floor_at) {
@@ -139,16 +143,17 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
         LiveModel::State st{-d, 0, level, at, {}, {}};
         model.spin(st, ranks[m]);
         if (model.overflowed()) return BuildEnd::nodes;
+        if (!room()) return BuildEnd::memory;
         if (m != kMoves - 1 && st.balance >= 0) {
-          moves[m] = -(st.balance + 1);
+          moves[m] = -static_cast<Found>(raises.size()) - 1;
+          raises.push_back(st.balance);
           step = std::gcd(step, st.balance);
           continue;
         }
-        if (!room()) return BuildEnd::memory;
         const auto [to, added] =
             index.find_or_add(pack(st.node, -st.balance), static_cast<std::uint32_t>(keys.size()));
         if (added) keys.push_back(pack(st.node, -st.balance));
-        moves[m] = to;
+        moves[m] = static_cast<Found>(to);
       }
     }
     found.push_back(moves);
@@ -172,7 +177,9 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
   by_stake = {};
   const std::size_t after = n * (sizeof(std::pair<std::uint64_t, std::uint32_t>) + 4 +
                                  sizeof(TierState) + 1 + sizeof(std::int64_t) + sizeof(NodeIndex));
-  if (!grant(keys.capacity() * kPerState + rank.size() * 4 + after)) return BuildEnd::memory;
+  if (!grant(keys.capacity() * kPerState + raises.capacity() * sizeof(raises[0]) + rank.size() * 4 +
+             after))
+    return BuildEnd::memory;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n);
   for (std::size_t i = 0; i < n; ++i) {
     order[i] = {static_cast<std::uint64_t>(rank[node_of(keys[i])]) << 42 |
@@ -222,14 +229,15 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
     if (kind == g.moves.size()) g.moves.push_back(chances);
     g.chances[i] = static_cast<std::uint8_t>(kind);
     for (std::size_t m = 0; m < kMoves; ++m) {
-      const std::int64_t move = found[from][m];
+      const Found move = found[from][m];
       if (move == kNoMove) {
         s.to[m] = sink;
       } else if (move >= 0) {
         s.to[m] = place[static_cast<std::size_t>(move)];
         if (s.to[m] <= i) return BuildEnd::stake_stays;
       } else {
-        const auto k = static_cast<std::uint64_t>((-move - 1) / g.step);
+        const auto k =
+            static_cast<std::uint64_t>(raises[static_cast<std::size_t>(-(move + 1))] / g.step);
         if (k >= UINT32_MAX - n - 2) return BuildEnd::memory;
         if (k >= raised.size()) raised.resize(k + 1, 0);
         raised[k] = 1;
@@ -243,6 +251,7 @@ BuildEnd build_tier_graph(LiveModel& model, const BuildHooks& hooks, TierGraph& 
   if (g.moves.size() > UINT8_MAX) return BuildEnd::nodes;
   keys = {};
   found = {};
+  raises = {};
   order = {};
   place = {};
   hooks.resize(static_cast<std::int64_t>(g.bytes()) - static_cast<std::int64_t>(held));
