@@ -190,7 +190,7 @@ class Pool {
     auto model = std::make_unique<LiveModel>(job.settings);
     TierGraph graph;
     std::size_t held = 0;
-    bool alone = false;
+    bool alone = false, denied = false;
     const bool plays = model->plays(model->start());
     BuildHooks hooks{[&](std::int64_t change) {
                        Held inner(mu_);
@@ -200,12 +200,16 @@ class Pool {
                        }
                        for (;;) {
                          if (take(w, static_cast<std::size_t>(change))) return true;
-                         if (stop_) return false;
+                         if (stop_) {
+                           denied = true;
+                           return false;
+                         }
                          // Wait for another solve to give memory back, while one is at
                          // work and a thread is left to run it; else give way, or, alone,
                          // be refused.
                          if (!active_other(&w) || waiting_threads_ + 1 >= workers_.size()) {
                            alone = !holding_other(&w);
+                           denied = true;
                            return false;
                          }
                          const std::uint64_t seen = releases_;
@@ -236,7 +240,8 @@ class Pool {
           finish(w);
           return;
         }
-        if (alone) {
+        // Past the limit alone, or past what the graph's codes can hold.
+        if (alone || !denied) {
           job.at_least = true;
           job.bytes = w.held;
           refuse(w, PoolRefusal::memory);
