@@ -435,8 +435,8 @@ unsigned machine_threads() { return hardware_threads(); }
 std::string refusal_words(const ExactJob& job, std::uint64_t memory) {
   const std::string limit = bytes_words(static_cast<double>(memory));
   if (job.at_least)
-    return "more than " + limit + " before the graph of its states is whole: beyond the " + limit +
-           " limit";
+    return "more than the " + limit +
+           " limit: the graph of its states outgrew it before it was whole";
   return "about " + size_words(static_cast<double>(job.states), " states") + ", " +
          bytes_words(static_cast<double>(job.bytes)) + ": beyond the " + limit + " limit";
 }

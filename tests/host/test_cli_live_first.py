@@ -53,7 +53,7 @@ def test_the_live_strategy_comes_first_in_plain_words(command, tmp_path):
 @pytest.mark.parametrize("command", ["odds", "estimate"])
 def test_beyond_the_exact_budget_the_monte_carlo_says_so_and_why(command, tmp_path):
     settings = (0.01, 200, 50, 100, 1, 30, 400)
-    with pytest.raises(zelvane_odds.ExactTooLarge, match="beyond the 1 MB limit"):
+    with pytest.raises(zelvane_odds.ExactTooLarge, match="the 1 MB limit"):
         zelvane_odds.live_exact(*settings, memory=2**20)
     done = run_cli(command, "--base-unit", 0.01, "--live-runs", 5000, "--exact-memory", 0.001,
                    cwd=tmp_path)
@@ -61,9 +61,10 @@ def test_beyond_the_exact_budget_the_monte_carlo_says_so_and_why(command, tmp_pa
     out = joined(done.stdout)
     assert re.search(r"Method: Monte Carlo, every figure from 5,000 runs of a model of the "
                      r"strategy's money rules \(seed 7\), each chance within ±[\d.]+ points "
-                     r"\(95 %\); not exact because the exact solve would take (about|more than) "
-                     r"[\d,.]+ [A-Za-z ]+[^;]*: beyond the 1 MB limit; --exact-memory raises "
-                     r"it\.", out), out
+                     r"\(95 %\); not exact because the exact solve would take (about [\d,.]+ "
+                     r"[a-z ]+, [\d.]+ [MG]B: beyond the 1 MB limit|more than the 1 MB limit: "
+                     r"the graph of its states outgrew it before it was whole); --exact-memory "
+                     r"raises it\.", out), out
     assert "Method: exact" not in out
     assert "on average you lose" in out
 
@@ -174,8 +175,8 @@ LONG = ("--bankroll", 5000, "--goal", 5000, "--max-loss", 5000, "--base-unit", 0
            r"table\), more than 24 hours: add --yes to play it anyway"),
     (("--bankroll", "1e9", "--goal", "1e9", "--max-loss", "1e9", "--base-unit", 0.01),
      r"the run's length cannot be worked out before it is played \(the exact solve would take "
-     r"[^)]*: beyond the 1 GB limit\), and a run this large may last very long: add --yes to "
-     r"play it anyway"),
+     r"more than the 1 GB limit: the graph of its states outgrew it before it was whole\), and "
+     r"a run this large may last very long: add --yes to play it anyway"),
 ])
 def test_a_very_long_run_is_refused_without_yes_and_nothing_is_written(options, message,
                                                                         tmp_path):

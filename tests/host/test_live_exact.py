@@ -88,8 +88,8 @@ def test_the_forward_sweep_equals_the_backward_one(settings):
 @pytest.mark.parametrize("memory, options, words", [
     (2**20, {"distribution": True},
      r"^the exact solve would take about 407,141 states, 3 MB: beyond the 1 MB limit$"),
-    (2**18, {}, r"^the exact solve would take more than 256 KB|more than 1 MB before the graph "
-                r"of its states is whole: beyond the 1 MB limit$"),
+    (2**18, {}, r"^the exact solve would take more than the 1 MB limit: the graph of its states "
+                r"outgrew it before it was whole$"),
 ])
 def test_a_solve_beyond_the_memory_limit_is_refused_with_its_size(memory, options, words):
     model = odds.load()
