@@ -42,7 +42,8 @@ class AdviseResult:
 
 def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
-    figures = figures_of(choices(args), args.live_runs, args.seed)
+    figures = figures_of(choices(args), args.live_runs, args.seed, args.exact_memory,
+                         spread=False)
     order = ranked(figures, args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
     return AdviseResult(args, figures, order, best,

@@ -40,7 +40,7 @@ def best_unit(args: BestUnitSettings, out: TextIO) -> tuple[float, float]:
                              seed=args.seed)
     candidates = list(settings.base_units)
     live = figures_of([Choice.of(args, base_unit=u) for u in candidates], args.live_runs,
-                        args.seed)
+                      args.seed, args.exact_memory, spread=False)
     live_table(args, live, out)
     print("", file=out)
     estimated = [u for u in candidates if allowed(u, args)]

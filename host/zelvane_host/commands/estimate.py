@@ -19,7 +19,8 @@ from ..utils.wording import WIDTH, amount, count
 def estimate(args: EstimateSettings, out: TextIO) -> Any:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = figures_of([Choice.of(args)], args.live_runs, args.seed,
+                      args.exact_memory)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress, \
             counted(zelvane, "Zelvane_Simulator", progress):
