@@ -10,13 +10,16 @@ its earlier self, measured in one process; min and median of repeated calls.
 - The live model's runs (zelvane_odds.live_runs), nanoseconds per simulated
   spin, against the plain transcription of the same money rules
   (tests/support/host/live_money.py) on the interpreter's generator.
-- The live model's exact chain (zelvane_odds.live_exact) against 10^6 of
-  those runs on one core, and against the plain whole-chain solve of
-  tests/support/host/live_chain.py; its states per second.
+- The live model's exact chain (zelvane_odds.live_exact, the forward sweep
+  on a pool of threads) against its backward sweep, against 10^6 of those
+  runs on one core, and against the plain whole-chain solve of
+  tests/support/host/live_chain.py; its states per second; two large
+  chains (base unit 0.1 at (1000, 100, 500), base unit 1 at (10000, 1000,
+  5000)).
 - The advisor's every choice (zelvane_host.commands.advise) for (1000,
-  100, 500) and the default table maximum: the exact solves on every core
-  against the same solves one after another, and against 10^5 runs of each
-  choice; the choices beyond the exact budget by the Monte Carlo.
+  100, 500) and for the defaults: every exact solve on one native pool
+  against the backward sweep run one choice a thread, and against 10^5
+  sampled runs of each choice; the pool's peak memory in a fresh process.
 - The pool's streams: 256-run streams, the longest settings first, against
   the 16,384-run streams in the settings' order that it used before, for
   10^6 runs of one setting and for 10^5 runs of each of the advisor's
@@ -30,7 +33,9 @@ Targets: the simulator's chain of (1, 1000, 100, 500) under 1 ms, of
 (0.01, 1000, 100, 500) in 2 s or less; the live model at 15 ns or less per
 spin and at least 200 times the transcription's speed; the exact live
 chain of (1, 1000, 100, 500, 1, 30, 25) at least 20 times faster than 10^6
-runs; the runs at least as fast as numba's at every thread count.
+runs; the 54 choices of the advisor at (1000, 100, 500) exact in 1 s or
+less with at most 1 GB, its default advice in 0.1 s or less; the runs at
+least as fast as numba's at every thread count.
 
     .venv/bin/python bench/odds_bench.py [--quick]
 """
@@ -150,9 +155,14 @@ def live(plain_runs):
           f"(target >= 200x)")
 
 
+LARGE = [(0.1, 1000, 100, 500, 1, 30, 400), (1, 10000, 1000, 5000, 1, 30, 400)]
+
+
 def exact_live(quick):
     for settings in EXACT:
         low, mid, figures = timed(zelvane_odds.live_exact, *settings, repeat=31)
+        one, _, _ = timed(lambda: zelvane_odds.live_exact(*settings, threads=1), repeat=11)
+        back, _, _ = timed(zelvane_odds._live_exact_backward, *settings, repeat=11)
         runs_low, runs_mid, counts = timed(zelvane_odds.live_runs, *settings, RUNS, 1, 0,
                                            repeat=2 if quick else 5)
         p = figures["goal"]
@@ -161,6 +171,8 @@ def exact_live(quick):
         print(f"exact live chain {settings}: {figures['states']:,} states in "
               f"{figures['tiers']} tiers, min {ms(low)}, median {ms(mid)}, "
               f"{figures['states'] / low / 1e6:.1f} M states/s; P(goal) {p:.6f}")
+        print(f"  one thread {ms(one)}; the backward sweep {ms(back)}, {back / one:.1f}x the "
+              f"forward one's time on one thread, {back / low:.1f}x on the pool")
         print(f"  {RUNS:,} runs on one core: min {runs_low:.3f} s, median {runs_mid:.3f} s, "
               f"P(goal) {counts[0] / RUNS:.4f} ({(counts[0] / RUNS - p) / error:+.1f} standard "
               f"errors); exact {runs_low / low:.0f}x faster (min), {runs_mid / mid:.0f}x "
@@ -170,35 +182,72 @@ def exact_live(quick):
     plain_t, _, plain = timed(live_chain.odds, *small)
     assert plain.states == figures["states"] and abs(plain.goal - figures["goal"]) < 1e-9
     print(f"  plain whole-chain solve of {small}: {plain_t:.2f} s, ratio {plain_t / low:,.0f}x")
+    for settings in LARGE[: 1 if quick else 2]:
+        low, _, figures = timed(zelvane_odds.live_exact, *settings, repeat=3)
+        means, _, _ = timed(lambda: zelvane_odds.live_exact_many([settings], spread=False),
+                            repeat=3)
+        back, _, _ = timed(zelvane_odds._live_exact_backward, *settings, 10**12)
+        print(f"exact live chain {settings}: {figures['states']:,} states, "
+              f"{figures['inner_states']:,} a tier at most, on {live_odds.cores()} threads "
+              f"{low:.3f} s ({figures['states'] / low / 1e6:,.0f} M states/s), means only "
+              f"{means:.3f} s; the backward sweep {back:.2f} s, {back / low:.1f}x slower")
 
 
 ADVISED = advise.AdviseSettings(bankroll=1000, goal=100, max_loss=500)
 
 
+# The peak from /proc: a child's ru_maxrss starts at its parent's.
+PEAK = """
+import sys
+sys.path[:0] = {path!r}
+import zelvane_odds
+def peak():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM"))
+before = peak()
+zelvane_odds.live_exact_many({settings!r}, spread={spread!r})
+print(before / 2**20, peak() / 2**20)
+"""
+
+
+def peak_gb(settings, spread=True):
+    """(peak resident GB of a fresh process before, after) one pool of `settings`."""
+    code = PEAK.format(path=[str(BUILD)], settings=settings, spread=spread)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return float(out[0]), float(out[1])
+
+
 def advisor(quick):
-    """Every choice of the advisor: its exact solves on the pool, then one by one."""
-    choices = advise.choices(ADVISED)
-    repeat = 3 if quick else 7
-    low, mid, figures = timed(exact_figures, choices, repeat=repeat)
-    exact = [c for c, f in zip(choices, figures) if not isinstance(f, str)]
-    refused = [(c, f) for c, f in zip(choices, figures) if isinstance(f, str)]
-    one_low, one_mid, _ = timed(lambda: [zelvane_odds.live_exact(*c.model_args()) for c in exact],
-                                repeat=repeat)
-    runs = 10**5
-    mc_low, _, _ = timed(lambda: sampled_figures(exact, [""] * len(exact), runs, 1))
-    print(f"advisor, {len(choices)} choices of {ADVISED.bankroll, ADVISED.goal, ADVISED.max_loss}"
-          f", corner maximum {4 * ADVISED.straight_max}: exact solves of all on "
-          f"{live_odds.cores()} cores min {low:.3f} s, median {mid:.3f} s (target < 1 s); "
-          f"{len(exact)} exact, "
-          f"{len(refused)} beyond the budget")
-    print(f"  the {len(exact)} exact solves one after another: min {one_low:.3f} s, median "
-          f"{one_mid:.3f} s, the pool {one_low / low:.1f}x faster (min); {runs:,} runs of each on "
-          f"every core {mc_low:.3f} s, the exact {mc_low / low:.0f}x faster")
-    if refused:
-        sample_low, _, _ = timed(lambda: sampled_figures([c for c, _ in refused],
-                                                         [w for _, w in refused], runs, 1))
-        print(f"  the {len(refused)} beyond the budget, {runs:,} runs each on every core: "
-              f"{sample_low:.3f} s; the whole advice {low + sample_low:.3f} s")
+    """Every choice of the advisor at (1000, 100, 500) and at the defaults: the
+    forward solves on one native pool against the backward sweep (one choice
+    a thread, as the host ran it) and against 10^5 sampled runs of each, the
+    answer the commands gave where the old solver refused."""
+    from concurrent.futures import ThreadPoolExecutor
+    repeat = 2 if quick else 5
+    cores = live_odds.cores()
+    for settings in (ADVISED, advise.AdviseSettings()):
+        choices = advise.choices(settings)
+        args = [c.model_args() for c in choices]
+        # As advise asks: no spins' standard deviation, which it does not show.
+        low, mid, figures = timed(exact_figures, choices, None, False, repeat=repeat)
+        spread, _, _ = timed(lambda: zelvane_odds.live_exact_many(args), repeat=repeat)
+        exact = sum(not isinstance(f, str) for f in figures)
+        with ThreadPoolExecutor(max_workers=cores) as pool:
+            back, _, _ = timed(lambda: list(pool.map(
+                lambda a: zelvane_odds._live_exact_backward(*a, budget=10**12), args)))
+        runs = 10**5
+        sampled, _, _ = timed(lambda: sampled_figures(choices, [""] * len(choices), runs, 1))
+        before, after = peak_gb(args, spread=False)
+        money = (settings.bankroll, settings.goal, settings.max_loss)
+        target = "1 s" if settings is ADVISED else "0.1 s"
+        print(f"advisor, {len(choices)} choices of {money}: {exact} exact on one pool of "
+              f"{cores} threads, min {low:.3f} s, median {mid:.3f} s (target {target}); with "
+              f"the spins' sd {spread:.3f} s; peak memory {after:.2f} GB ({before:.2f} GB "
+              f"before the solves)")
+        print(f"  backward sweep, one choice a thread: {back:.3f} s, the pool {back / low:.1f}x "
+              f"faster; {runs:,} sampled runs of each: {sampled:.3f} s, the pool "
+              f"{sampled / low:.1f}x faster")
 
 
 # The pool before its short streams: 16,384-run streams in the settings'

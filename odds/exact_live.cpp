@@ -9,15 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "odds/wheel.hpp"
+#include "odds/spin_moves.hpp"
 
 namespace zelvane::odds {
 namespace {
 
 constexpr std::int64_t kNever = INT64_MAX;  // a best balance no tier reaches
-
-// The three moves of a spin: a corner hit, a split hit, a miss.
-constexpr int kMoves = 3;
 
 // A move's end: an inner state (>= 0), or a hit that reaches the best
 // balance, raising it by u cents (u = 0: back at the tier's entry), coded
@@ -79,17 +76,6 @@ struct KeyHash {
                                       k.node);
   }
 };
-
-// The ranks that play each move: the first number of the corners, the
-// first of the splits, an uncovered number.
-std::array<std::uint32_t, kMoves> move_ranks(const LiveModel::Node& n) {
-  return {0, static_cast<std::uint32_t>(n.corner_numbers), kPockets - 1};
-}
-std::array<double, kMoves> move_chances(const LiveModel::Node& n) {
-  const double pockets = kPockets;
-  return {n.corner_numbers / pockets, (n.covered - n.corner_numbers) / pockets,
-          (static_cast<int>(kPockets) - n.covered) / pockets};
-}
 
 // Tiers from `initial` up to `top` on the grid of the raises.
 std::uint64_t tier_count(std::int64_t initial, std::int64_t top, std::int64_t raise_step) {

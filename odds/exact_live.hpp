@@ -13,6 +13,9 @@
 // reached again by a hit that lands exactly on the best balance. One
 // backward sweep per tier, from the highest down, gives every value as
 // a + c X in the entry's own value X, and then X = a / (1 - c).
+//
+// The players' figures come from the forward sweep (forward_solver.hpp),
+// whose tiers run in parallel; this one stays as its independent check.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,7 @@ enum class Refusal : std::uint8_t {
 
 // Inner states (d, node) a solve may hold, whatever the budget: their
 // graph and values take some two hundred bytes each.
-inline constexpr std::uint64_t kMostInnerStates = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMostInnerStates = std::uint64_t{1} << 22;
 
 struct ExactFigures {
   double chance[4];  // by Ending: won, lost, table_limit, tied

@@ -149,9 +149,14 @@ class LiveModel {
   double initial_balance() const { return initial_.v; }
   double starting_stake() const { return nodes_[start_].stake.v; }
   std::int64_t goal_line() const { return goal_line_; }
+  // The goal line that another goal would give, from the same bankroll.
+  std::int64_t goal_line_of(Typed goal) const {
+    return least_reaching(rules::goal_line<TypedMath>(initial_, r2(goal)).v);
+  }
   std::int64_t initial_cents() const { return initial_c_; }
   NodeIndex start_node() const { return start_; }
   const Node& node(NodeIndex i) const { return nodes_[i]; }
+  std::size_t nodes() const { return nodes_.size(); }
   // Whether a run has needed more nodes than kMostNodes; its figures are void.
   bool overflowed() const { return overflowed_; }
 

@@ -9,11 +9,7 @@ import io
 
 import pytest
 
-ODDS_PENDING = pytest.mark.xfail(
-    strict=False, reason="live_runs, live_trace and live_exact get theirs with the odds "
-    "module's argument table")
-MODULES = ["Zelvane", "Add_strategy_Zelvane",
-           pytest.param("zelvane_odds", marks=ODDS_PENDING)]
+MODULES = ["Zelvane", "Add_strategy_Zelvane", "zelvane_odds"]
 
 
 def exported(module_name):

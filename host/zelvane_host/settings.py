@@ -46,6 +46,8 @@ USERNAME = "player"
 # table is read closely, samples more.
 LIVE_RUNS = 10**5
 ODDS_LIVE_RUNS = 10**6
+# Memory the exact solves may hold, in GB, unless the player says otherwise.
+EXACT_MEMORY_GB: float = 1
 
 
 @dataclass(frozen=True)
@@ -89,6 +91,7 @@ class EstimateSettings:
     coverage: int = COVERAGE
     straight_max: float = STRAIGHT_MAX
     live_runs: int = LIVE_RUNS
+    exact_memory: float = EXACT_MEMORY_GB
     username: str = USERNAME
     json: bool = False
 
@@ -96,6 +99,7 @@ class EstimateSettings:
 @dataclass(frozen=True)
 class OddsSettings(EstimateSettings):
     live_runs: int = ODDS_LIVE_RUNS
+    plot: str | None = None
 
 
 @dataclass(frozen=True)
@@ -112,6 +116,7 @@ class BestUnitSettings:
     coverage: int = COVERAGE
     straight_max: float = STRAIGHT_MAX
     live_runs: int = LIVE_RUNS
+    exact_memory: float = EXACT_MEMORY_GB
     plot: str | None = None
     json: bool = False
 
@@ -125,6 +130,7 @@ class AdviseSettings:
     straight_max: float = STRAIGHT_MAX
     by: str = "goal"
     live_runs: int = LIVE_RUNS
+    exact_memory: float = EXACT_MEMORY_GB
     plot: str | None = None
     json: bool = False
 

@@ -53,15 +53,18 @@ def test_the_live_strategy_comes_first_in_plain_words(command, tmp_path):
 @pytest.mark.parametrize("command", ["odds", "estimate"])
 def test_beyond_the_exact_budget_the_monte_carlo_says_so_and_why(command, tmp_path):
     settings = (0.01, 200, 50, 100, 1, 30, 400)
-    with pytest.raises(ValueError, match="beyond the budget"):
-        exact_live_odds(*settings)
-    done = run_cli(command, "--base-unit", 0.01, "--live-runs", 5000, cwd=tmp_path)
+    with pytest.raises(zelvane_odds.ExactTooLarge, match="the 1 MB limit"):
+        zelvane_odds.live_exact(*settings, memory=2**20)
+    done = run_cli(command, "--base-unit", 0.01, "--live-runs", 5000, "--exact-memory", 0.001,
+                   cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     out = joined(done.stdout)
     assert re.search(r"Method: Monte Carlo, every figure from 5,000 runs of a model of the "
                      r"strategy's money rules \(seed 7\), each chance within ±[\d.]+ points "
-                     r"\(95 %\); not exact because the exact chain would take \d+ tier states "
-                     r"or more, beyond the budget of \d+\.", out), out
+                     r"\(95 %\); not exact because the exact solve would take (about [\d,.]+ "
+                     r"[a-z ]+, [\d.]+ [MG]B: beyond the 1 MB limit|more than the 1 MB limit: "
+                     r"the graph of its states outgrew it before it was whole); --exact-memory "
+                     r"raises it\.", out), out
     assert "Method: exact" not in out
     assert "on average you lose" in out
 
@@ -86,10 +89,7 @@ def test_best_unit_shows_the_live_game_for_every_candidate(tmp_path):
     out = done.stdout
     live = table_rows(out, "Base unit  Goal %")
     assert [r[0] for r in live] == ["0.10", "0.20", "0.50", "1.00", "2.00", "5.00"]
-    # 0.10 and 0.20 are beyond the exact budget: sampled, with intervals.
-    for row in live[:2]:
-        assert row[8] == "sampled" and all(" ±" in cell for cell in row[1:6]), row
-    for row, unit in zip(live[2:], (0.5, 1, 2, 5)):
+    for row, unit in zip(live, (0.1, 0.2, 0.5, 1, 2, 5)):
         exact = exact_live_odds(unit, 1000, 100, 500, 1, 30, 400)
         assert row[1:3] == [f"{100 * exact.goal:.2f}", f"{100 * exact.loss_floor:.2f}"]
         assert row[5] == f"{exact.profit_mean:.2f}" and row[8] == "exact", row
@@ -98,8 +98,7 @@ def test_best_unit_shows_the_live_game_for_every_candidate(tmp_path):
     assert "Recommended for the live game: base unit 5.00, the best chance of the goal " \
            "(about 71 %); it loses 22.72 a run on average." in words
     assert "Every base unit loses on average." in words
-    assert "20,000 runs of the Monte Carlo" not in words and "3,000 runs of the Monte Carlo" \
-        in words
+    assert "runs of the Monte Carlo" not in words
     # The search's own answer stays, labelled, after the live game's.
     search = words.index("Zelvane_Optimal_Base_Unit")
     assert words.index("Recommended for the live game") < search
@@ -206,9 +205,9 @@ LONG = ("--bankroll", 5000, "--goal", 5000, "--max-loss", 5000, "--base-unit", 0
     (LONG, r"the run is expected to last 4,\d{3} spins \(about 30 hours \d+ minutes at a real "
            r"table\), more than 24 hours: add --yes to play it anyway"),
     (("--bankroll", "1e9", "--goal", "1e9", "--max-loss", "1e9", "--base-unit", 0.01),
-     r"the run's length cannot be worked out before it is played \(the exact chain would take "
-     r"\d+ tier states or more, beyond the budget of \d+\), and a run this large may last very "
-     r"long: add --yes to play it anyway"),
+     r"the run's length cannot be worked out before it is played \(the exact solve would take "
+     r"more than the 1 GB limit: the graph of its states outgrew it before it was whole\), and "
+     r"a run this large may last very long: add --yes to play it anyway"),
 ])
 def test_a_very_long_run_is_refused_without_yes_and_nothing_is_written(options, message,
                                                                         tmp_path):

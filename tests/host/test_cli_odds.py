@@ -36,6 +36,28 @@ def test_odds_shows_each_model_with_what_it_models(tmp_path):
         assert text in " ".join(out.split())
 
 
+def test_odds_shows_the_chance_of_lower_goals_and_the_spread_as_one_exact_solve(tmp_path):
+    import zelvane_odds
+    plot = tmp_path / "goals.png"
+    done = run_cli("odds", "--bankroll", 200, "--goal", 50, "--max-loss", 100, "--plot", plot,
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    out = done.stdout
+    solved = zelvane_odds.live_exact(1, 200, 50, 100, 1, 30, 400, distribution=True)
+    lower = zelvane_odds.live_exact(1, 200, 20, 100, 1, 30, 400)
+    # 10 % of the bankroll, then the goal set; 50 % and more are past it.
+    assert re.search(rf"^  goal +20\.00 +{100 * lower['goal']:.2f} %$", out, re.MULTILINE), out
+    assert re.search(rf"^  goal +50\.00 +{100 * solved['goal']:.2f} % +\(the goal set\)$", out,
+                     re.MULTILINE), out
+    assert "goal 100.00" not in out
+    words = " ".join(out.split())
+    above = sum(p for pairs in solved["distribution"].values() for b, p in pairs if b > 200)
+    assert re.search(r"Final balance, exact: 5th percentile [\d.,]+, 50th percentile [\d.,]+, "
+                     rf"95th percentile [\d.,]+; {100 * above:.2f} % of runs end above the "
+                     r"bankroll\.", words), words
+    assert plot.read_bytes()[:8] == PNG
+
+
 def test_best_unit_table_marks_the_exact_pick_and_keeps_the_answer(tmp_path):
     plot = tmp_path / "odds.png"
     done = run_cli("best-unit", "--bankroll", 300, "--goal", 60, "--max-loss", 150,

@@ -50,7 +50,7 @@ IN_INTERPRETER_CODE = {
     "odds model's runs, at a check for signals": """
         zelvane_odds.live_runs, (1, 1000, 100, 500, 1, 30, 400, 10**9, 1, 0)""",
     "odds model's exact solve": """
-        zelvane_odds.live_exact, (0.2, 1000, 100, 500, 1, 30, 400, 2**40)""",
+        zelvane_odds.live_exact, (0.2, 1000, 100, 500, 1, 30, 400, 2**31, 1)""",
 }
 ODDS_MODEL = {way for way in IN_INTERPRETER_CODE if way.startswith("odds")}
 

@@ -1,7 +1,7 @@
 """The live strategy's figures for one choice of its settings, each from the
 best method at hand: its chain solved exactly where that is within the
-solver's budget, else the Monte Carlo of its money model; each says which
-method gave it and why."""
+solver's memory limit, else the Monte Carlo of its money model; each says
+which method gave it and why."""
 from dataclasses import dataclass
 from typing import Any, Self
 
@@ -111,11 +111,25 @@ def from_sample(choice: Choice, odds: live_odds.LiveOdds, why: str, seed: int) -
                        spread(odds.profit, odds.runs), runs=odds.runs, seed=seed)
 
 
-def exact_figures(choices: list[Choice], budget: int | None = None) -> list[LiveFigures | str]:
+def memory_bytes(gigabytes: float | None) -> int | None:
+    return None if gigabytes is None else max(1, int(gigabytes * 2**30))
+
+
+def refused_words(error: ValueError) -> str:
+    """Why a choice is not exact; the memory limit's refusal says how to raise it."""
+    if isinstance(error, live_odds.load().ExactTooLarge):
+        return f"{error}; --exact-memory raises it"
+    return str(error)
+
+
+def exact_figures(choices: list[Choice], memory_gb: float | None = None,
+                  spread: bool = True) -> list[LiveFigures | str]:
     """Each choice's exact figures, or for one beyond the solver the reason
-    it gave (a text), solved on every core."""
-    answers = live_odds.exact_live_odds_many([c.model_args() for c in choices], budget)
-    return [str(a) if isinstance(a, ValueError) else from_exact(c, a)
+    it gave (a text), every choice on one pool of every core; spread=False
+    leaves out the spins' standard deviation where no one shows it."""
+    answers = live_odds.exact_live_odds_many([c.model_args() for c in choices],
+                                             memory_bytes(memory_gb), spread=spread)
+    return [refused_words(a) if isinstance(a, ValueError) else from_exact(c, a)
             for c, a in zip(choices, answers)]
 
 
@@ -127,10 +141,12 @@ def sampled_figures(choices: list[Choice], whys: list[str], runs: int, seed: int
     return [from_sample(c, o, why, seed) for c, o, why in zip(choices, odds, whys)]
 
 
-def figures_of(choices: list[Choice], runs: int, seed: int) -> list[LiveFigures]:
-    """Each choice's figures: exact where the solver takes it, else `runs`
-    of the Monte Carlo (seed `seed`), with a progress bar."""
-    figures = exact_figures(choices)
+def figures_of(choices: list[Choice], runs: int, seed: int, memory_gb: float | None = None,
+               spread: bool = True) -> list[LiveFigures]:
+    """Each choice's figures: exact where the solver takes it within
+    `memory_gb`, else `runs` of the Monte Carlo (seed `seed`), with a
+    progress bar."""
+    figures = exact_figures(choices, memory_gb, spread)
     refused = [i for i, f in enumerate(figures) if isinstance(f, str)]
     if refused:
         with Progress("live model runs", runs * len(refused), announce_over=LONG) as progress:

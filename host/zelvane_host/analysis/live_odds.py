@@ -1,7 +1,7 @@
 """The live strategy's own odds: many runs of the native model of its money
 rules (zelvane_odds), on the model's own seeded wheel, spread over the
-machine's cores; or the model's chain solved exactly, where it is small
-enough."""
+machine's cores; or the model's chain solved exactly, on one native pool
+for many choices, where it fits in the memory limit."""
 import os
 import threading
 from collections.abc import Sequence
@@ -47,6 +47,9 @@ class ExactLiveOdds:
     states: int  # playing states of the chain, every tier
     tiers: int  # best balances the run reaches
     inner_states: int  # states of one tier at most
+    goal_curve: list[tuple[float, float]] | None = None  # [(goal, chance)], when asked
+    # {ending: [(final balance, chance)]}, when asked
+    distribution: dict[str, list[tuple[float, float]]] | None = None
 
 
 # The first seven arguments of live_odds: the money, the choice and the corner maximum.
@@ -54,7 +57,8 @@ ModelArgs = tuple[float, float, float, float, int, int, float]
 
 
 def load() -> ModuleType:
-    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact", "Cancel"))
+    return modules.load("zelvane_odds", ("live_runs", "live_trace", "live_exact",
+                                         "live_exact_many", "Cancel"))
 
 
 def cores() -> int:
@@ -198,28 +202,26 @@ def summed(runs: int, won: int, lost: int, limit: int, tied: int, spins: float,
 
 def exact_live_odds(base_unit: float, initial_balance: float, goal: float, max_loss: float,
                     starting_corners: int, coverage: int, corner_maximum: float,
-                    budget: int | None = None) -> ExactLiveOdds:
+                    memory: int | None = None, threads: int | None = None,
+                    goal_curve: bool = False, distribution: bool = False) -> ExactLiveOdds:
     """The model's chain solved without sampling; raises the model's
-    ExactRefused, saying why, where the chain is beyond the budget."""
+    ExactRefused, saying why, where the chain is beyond the memory limit
+    (ExactTooLarge) or the solver."""
     figures = load().live_exact(base_unit, initial_balance, goal, max_loss, starting_corners,
-                                coverage, corner_maximum, budget)
+                                coverage, corner_maximum, memory=memory, threads=threads,
+                                goal_curve=goal_curve, distribution=distribution)
     return ExactLiveOdds(**figures)
 
 
-def exact_live_odds_many(settings: Sequence[ModelArgs], budget: int | None = None,
-                         threads: int | None = None) -> list[ExactLiveOdds | ValueError]:
-    """`exact_live_odds` for each of `settings` on a thread pool (the solver
-    lets go of the interpreter's lock); each answer is the figures, or the
-    error that refused them: the budget's, or settings it cannot solve."""
-    load()
-
-    def solve(one: ModelArgs) -> ExactLiveOdds | ValueError:
-        try:
-            return exact_live_odds(*one, budget=budget)
-        except ValueError as refused:
-            return refused
-
+def exact_live_odds_many(settings: Sequence[ModelArgs], memory: int | None = None,
+                         threads: int | None = None,
+                         spread: bool = True) -> list[ExactLiveOdds | ValueError]:
+    """`exact_live_odds` for each of `settings`, every choice's tiers on one
+    native pool within one memory limit; each answer is the figures, or the
+    error that refused them. spread=False: no spins' standard deviation
+    (nan), for a third of the work."""
     if not settings:
         return []
-    with ThreadPoolExecutor(max_workers=min(threads or cores(), len(settings))) as pool:
-        return list(pool.map(solve, settings))
+    answers = load().live_exact_many(settings, memory=memory, threads=threads or cores(),
+                                     spread=spread)
+    return [a if isinstance(a, ValueError) else ExactLiveOdds(**a) for a in answers]

@@ -63,6 +63,17 @@ def seconds(low: float) -> Callable[[str], float]:
     return parse
 
 
+def gigabytes(text: str) -> float:
+    """Memory in GB, above 0 and at most a terabyte."""
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number of GB") from None
+    if not 0 < value <= 1024:
+        raise argparse.ArgumentTypeError(f"{text!r} must be above 0 and at most 1024 GB")
+    return value
+
+
 def address(text: str) -> str:
     _, addr = parseaddr(text)
     if (not addr or addr != text.strip() or "@" not in addr

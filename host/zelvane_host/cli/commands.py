@@ -72,8 +72,8 @@ COMMANDS = (
     Command("odds", "the live strategy's odds, then the host's estimate and its exact chance",
             "The live strategy's own odds and figures from its money rules; then the host's "
             "estimate with its interval, and the exact chance of the simulator run it "
-            "counts.", settings.OddsSettings, "odds", checks=(*MONEY, "base unit"),
-            models_live=True),
+            "counts.", settings.OddsSettings, "odds", checks=(*MONEY, "base unit", "plot file"),
+            models_live=True, options={"plot": "odds_plot"}),
     Command("advise", "every choice of the live strategy, sorted, the best marked",
             "For the money settings and the table maximum, every choice the player has "
             "(starting corners {starting_counts}, coverage {coverages}, each of the table's base "

@@ -69,6 +69,9 @@ def options() -> dict[str, Option]:
                             "solve is refused (default {default})",
                             dict(type=t.whole(1, 10**9, counts=True)),
                             show=lambda runs: f"{runs:,}"),
+        "exact_memory": Option(("--exact-memory",), "memory in GB that the live strategy's exact "
+                               "solve may hold; beyond it the Monte Carlo stands in (default "
+                               "{default})", dict(type=t.gigabytes), show=seconds_shown),
         "betting_seconds": Option(("--betting-seconds",), "length of the betting window "
                                   "(default {default})", dict(type=t.seconds(5)),
                                   show=seconds_shown),
@@ -114,6 +117,9 @@ def options() -> dict[str, Option]:
         "by": Option(("--by",), "how the choices are sorted, best first: " + "; ".join(
             f"{name}, {criterion.says}" for name, criterion in CRITERIA.items())
             + " (default {default})", dict(choices=tuple(CRITERIA))),
+        "odds_plot": Option(("--plot",), "also write a PNG of the live strategy's exact chance of "
+                            "every goal up to the one set, and of its final balance's spread",
+                            dict(metavar="FILE")),
         "advise_plot": Option(("--plot",), "also write a PNG of the chance of the goal against the "
                               "mean result a run, one point per choice", dict(metavar="FILE")),
         "runs": Option(("--runs",), "number of runs (default {default})",

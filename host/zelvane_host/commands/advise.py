@@ -37,7 +37,8 @@ class AdviseResult:
 
 def compute(args: AdviseSettings) -> AdviseResult:
     load_live_model()
-    order = ranked(figures_of(choices(args), args.live_runs, args.seed), args.by)
+    order = ranked(figures_of(choices(args), args.live_runs, args.seed, args.exact_memory,
+                              spread=False), args.by)
     best = order[0] if not order[0].choice.cannot_start() else None
     result = AdviseResult(args, order, best,
                           reference(args.bankroll, args.goal, args.max_loss, args.straight_max))

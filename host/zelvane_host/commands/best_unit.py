@@ -79,7 +79,7 @@ def recommended(live: list[LiveFigures]) -> LiveFigures | None:
 def live_figures(args: BestUnitSettings) -> list[LiveFigures]:
     load_live_model()  # before the search's runs, so that a missing model is told at once
     return figures_of([Choice.of(args, base_unit=u) for u in table_of(args).base_units],
-                      args.live_runs, args.seed)
+                      args.live_runs, args.seed, args.exact_memory, spread=False)
 
 
 def table_of(args: BestUnitSettings) -> TableSettings:

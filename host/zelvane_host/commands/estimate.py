@@ -42,7 +42,7 @@ class EstimateResult:
 
 def live_figures(args: EstimateSettings) -> LiveFigures:
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    return figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
+    return figures_of([Choice.of(args)], args.live_runs, args.seed, args.exact_memory)[0]
 
 
 def host_estimate(args: EstimateSettings) -> HostEstimate:

@@ -9,15 +9,17 @@ from typing import TYPE_CHECKING, Any, TextIO
 
 from ..analysis.bold_play import Reference, reference
 from ..analysis.estimates import RUNS, counted, estimate_interval, exact_or_none
+from ..analysis.goal_spread import GoalSpread, goal_spread
 from ..analysis.intervals import Interval
 from ..analysis.live_figures import Choice, LiveFigures, corner_maximum, figures_of
 from ..analysis.live_odds import load as load_live_model
 from ..render import as_json
 from ..render.live import plain_words
+from ..render.odds_plot import plot
 from ..render.reference import reference_words
 from ..settings import OddsSettings
 from ..table.table import seconds_per_spin
-from ..utils import modules
+from ..utils import modules, plotting
 from ..utils.progress import LONG, Progress
 from ..utils.wording import WIDTH, amount, between, count, mean_spins, percent, table
 
@@ -60,18 +62,29 @@ class OddsResult:
     estimate_interval: Interval
     exact: "SimulatorOdds | None"   # None where its chain is beyond the solver
     reference: Reference            # bold play, for comparison
+    spread: GoalSpread | None       # the goal table and final balances, where solved exactly
 
 
 def compute(args: OddsSettings) -> OddsResult:
     zelvane = modules.load("Zelvane", ("Zelvane_Percentage", "Zelvane_Simulator"))
     load_live_model()  # before the estimate's runs, so that a missing model is told at once
-    live = figures_of([Choice.of(args)], args.live_runs, args.seed)[0]
+    live = figures_of([Choice.of(args)], args.live_runs, args.seed, args.exact_memory)[0]
     random.seed(args.seed)
     with Progress("simulations", RUNS, announce_over=LONG) as progress:
         estimate = host_estimate(zelvane, args.base_unit, args, progress)
     return OddsResult(args, live, estimate, estimate_interval(estimate),
                       exact_or_none(args.base_unit, args),
-                      reference(args.bankroll, args.goal, args.max_loss, args.straight_max))
+                      reference(args.bankroll, args.goal, args.max_loss, args.straight_max),
+                      exact_spread(Choice.of(args), args.exact_memory) if live.exact else None)
+
+
+def exact_spread(choice: Choice, memory_gb: float) -> GoalSpread | None:
+    """The goal table and the final balance's spread; none where their
+    solve, which asks more of it than the figures, is refused."""
+    try:
+        return goal_spread(choice, memory_gb)
+    except ValueError:
+        return None
 
 
 def render(result: OddsResult, out: TextIO) -> None:
@@ -131,6 +144,30 @@ def render(result: OddsResult, out: TextIO) -> None:
         print(f"  {label:<26}{show(mean.value):>9}{spread}", file=out)
     print(f"  {'mean result a spin':<26}{amount(live.per_spin):>9}   "
           f"(the mean final profit over the mean spins)", file=out)
+    if result.spread is not None:
+        goals_and_spread(args, result.spread, out)
+    elif args.plot:
+        print("No plot: the goal curve and the spread are drawn from the exact solve alone, "
+              "which was refused.", file=out)
+
+
+def goals_and_spread(args: OddsSettings, spread: GoalSpread, out: TextIO) -> None:
+    """The chance of lower goals and the final balance's spread, both exact."""
+    print("", file=out)
+    print(textwrap.fill("Live strategy, exact, by goal (one solve: a run aiming higher plays "
+                        "the same until it reaches a lower goal):", width=WIDTH), file=out)
+    for goal, share in spread.goals:
+        if goal == args.goal:
+            continue
+        print(f"  goal {amount(goal):>10}{percent(share):>10}", file=out)
+    print(f"  goal {amount(args.goal):>10}{percent(spread.curve[-1][1]):>10}   (the goal set)",
+          file=out)
+    print(textwrap.fill("Final balance, exact: " + ", ".join(
+        f"{q}th percentile {amount(b)}" for q, b in spread.percentiles.items())
+        + f"; {percent(spread.above_bankroll)} of runs end above the bankroll.", width=WIDTH,
+        subsequent_indent="  "), file=out)
+    if args.plot:
+        print(plotting.wrote(plot(args, spread, args.plot)), file=out)
 
 
 def odds(args: OddsSettings, out: TextIO) -> OddsResult:
