@@ -49,6 +49,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from functools import partial
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -161,7 +162,7 @@ LARGE = [(0.1, 1000, 100, 500, 1, 30, 400), (1, 10000, 1000, 5000, 1, 30, 400)]
 def exact_live(quick):
     for settings in EXACT:
         low, mid, figures = timed(zelvane_odds.live_exact, *settings, repeat=31)
-        one, _, _ = timed(lambda: zelvane_odds.live_exact(*settings, threads=1), repeat=11)
+        one, _, _ = timed(partial(zelvane_odds.live_exact, *settings, threads=1), repeat=11)
         back, _, _ = timed(zelvane_odds._live_exact_backward, *settings, repeat=11)
         runs_low, runs_mid, counts = timed(zelvane_odds.live_runs, *settings, RUNS, 1, 0,
                                            repeat=2 if quick else 5)
@@ -184,7 +185,7 @@ def exact_live(quick):
     print(f"  plain whole-chain solve of {small}: {plain_t:.2f} s, ratio {plain_t / low:,.0f}x")
     for settings in LARGE[: 1 if quick else 2]:
         low, _, figures = timed(zelvane_odds.live_exact, *settings, repeat=3)
-        means, _, _ = timed(lambda: zelvane_odds.live_exact_many([settings], spread=False),
+        means, _, _ = timed(partial(zelvane_odds.live_exact_many, [settings], spread=False),
                             repeat=3)
         back, _, _ = timed(zelvane_odds._live_exact_backward, *settings, 10**12)
         print(f"exact live chain {settings}: {figures['states']:,} states, "
@@ -231,13 +232,13 @@ def advisor(quick):
         args = [c.model_args() for c in choices]
         # As advise asks: no spins' standard deviation, which it does not show.
         low, mid, figures = timed(exact_figures, choices, None, False, repeat=repeat)
-        spread, _, _ = timed(lambda: zelvane_odds.live_exact_many(args), repeat=repeat)
+        spread, _, _ = timed(zelvane_odds.live_exact_many, args, repeat=repeat)
         exact = sum(not isinstance(f, str) for f in figures)
         with ThreadPoolExecutor(max_workers=cores) as pool:
-            back, _, _ = timed(lambda: list(pool.map(
-                lambda a: zelvane_odds._live_exact_backward(*a, budget=10**12), args)))
+            backward = partial(zelvane_odds._live_exact_backward, budget=10**12)
+            back, _, _ = timed(lambda: list(pool.map(lambda a: backward(*a), args)))  # noqa: B023
         runs = 10**5
-        sampled, _, _ = timed(lambda: sampled_figures(choices, [""] * len(choices), runs, 1))
+        sampled, _, _ = timed(sampled_figures, choices, [""] * len(choices), runs, 1)
         before, after = peak_gb(args, spread=False)
         money = (settings.bankroll, settings.goal, settings.max_loss)
         target = "1 s" if settings is ADVISED else "0.1 s"

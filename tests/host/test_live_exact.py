@@ -76,7 +76,8 @@ def test_figures_agree_with_seeded_runs(settings):
 
 @pytest.mark.parametrize("settings", SMALL + LARGER)
 def test_the_forward_sweep_equals_the_backward_one(settings):
-    forward, backward = odds.load().live_exact(*settings), odds.load()._live_exact_backward(*settings)
+    model = odds.load()
+    forward, backward = model.live_exact(*settings), model._live_exact_backward(*settings)
     assert forward.keys() == backward.keys()
     for name, value in backward.items():
         if isinstance(value, int):
@@ -195,7 +196,8 @@ def test_the_distribution_of_the_final_balance_holds_the_figures(settings):
     assert (square - mean**2) ** 0.5 == pytest.approx(solved["profit_sd"], rel=1e-9, abs=1e-9)
     goal_line = bankroll + settings[2]
     assert all(b >= goal_line for b, _ in by_ending["goal"])
-    assert all(b < goal_line for e in ("loss_floor", "table_limit", "tied") for b, _ in by_ending[e])
+    assert all(b < goal_line for e in ("loss_floor", "table_limit", "tied")
+               for b, _ in by_ending[e])
 
 
 def test_runs_are_the_same_whatever_the_threads():

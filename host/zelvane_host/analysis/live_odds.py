@@ -5,7 +5,6 @@ for many choices, where it fits in the memory limit."""
 import os
 import threading
 from collections.abc import Sequence
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from types import ModuleType
 from typing import Any
