@@ -86,6 +86,7 @@ class Thread {
   ~Thread() {
     if (handle_) CloseHandle(handle_);
   }
+  bool joinable() const { return handle_ != nullptr; }
   void join() {
     WaitForSingleObject(handle_, INFINITE);
     CloseHandle(handle_);

@@ -17,6 +17,7 @@
 // max_loss).
 #include "odds/rule_tables.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -185,6 +186,29 @@ PyObject* allowed_candidate(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
   return ok < 0 ? nullptr : PyBool_FromLong(ok);
 }
 
+constexpr pyx::Signature<1> kReachingSignature{"least_reaching", {"threshold"}};
+// The least count of cents whose amount, k / 100 as a float, is at least
+// `threshold` by the interpreter's comparison: where an amount in cents
+// first meets a float line.
+PyObject* least_reaching(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  decltype(kReachingSignature)::Bound a;
+  if (!kReachingSignature.parse(args, nargs, kwnames, a)) return nullptr;
+  if (!PyFloat_CheckExact(a[0]) && !PyLong_CheckExact(a[0])) {
+    PyErr_Format(PyExc_TypeError,
+                 "least_reaching() threshold must be an int or a float, not %.100s",
+                 Py_TYPE(a[0])->tp_name);
+    return nullptr;
+  }
+  const double t = PyFloat_AsDouble(a[0]);
+  if (t == -1.0 && PyErr_Occurred()) return nullptr;
+  // Past 2**40 a cent count no longer tells amounts apart one by one.
+  if (!(std::fabs(t) < 0x1p40)) {
+    PyErr_SetString(PyExc_ValueError, "least_reaching() threshold must be finite and under 2**40");
+    return nullptr;
+  }
+  return PyLong_FromLongLong(rules::least_reaching(t));
+}
+
 }  // namespace
 
 #define FAST(fn, signature) \
@@ -200,6 +224,7 @@ PyMethodDef kRuleFunctions[] = {
     FAST(goal_line, kGoalSignature),
     FAST(corner_share, kShareSignature),
     FAST(allowed_candidate, kCandidateSignature),
+    FAST(least_reaching, kReachingSignature),
     {.ml_name = nullptr, .ml_meth = nullptr, .ml_flags = 0, .ml_doc = nullptr},
 };
 

@@ -54,6 +54,23 @@ class Pool {
                      [](const Work& a, const Work& b) { return a.guess > b.guess; });
   }
 
+  // A call ended by a forced unwind (its thread exiting in signalled()
+  // while the interpreter finalises) leaves through here with its workers
+  // still running: they are stopped and joined, since destroying a running
+  // thread ends the process.
+  ~Pool() {
+    {
+      Held lock(mu_);
+      stop_ = true;
+      closing_ = true;
+      cv_.notify_all();
+    }
+    for (auto& t : workers_)
+      if (t.joinable()) t.join();
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
   bool run(const std::function<bool()>& signalled) {
     bool stopped = false;
     {

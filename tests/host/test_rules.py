@@ -2,9 +2,12 @@
 against the plain transcription of the live run (tests/support/live/): the
 stop tests and the report's label, and the stake units the reconciliation
 reads from the level table."""
+import math
 from decimal import Decimal
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from support.live.rules import first_stop
 from support.live.rules import outcome as plain_outcome
@@ -61,3 +64,30 @@ def test_stake_units_and_booked_shares_as_the_plain_run(level, coverage):
     booked = 13 if level == 7 else 14 if level == 8 else 15
     assert differences.booked_payout(Decimal("26"), 1, [], level, coverage)[1] == booked
 
+
+
+def plain_least_reaching(threshold):
+    """The least k with k / 100 >= threshold, by counting from an estimate."""
+    k = math.floor(threshold * 100)
+    while k / 100 >= threshold:
+        k -= 1
+    while k / 100 < threshold:
+        k += 1
+    return k
+
+
+@settings(max_examples=300)
+@given(st.one_of(st.floats(-1e12, 1e12), st.integers(-10**12, 10**12),
+                 st.integers(-10**9, 10**9).map(lambda k: k / 100),
+                 st.integers(-10**9, 10**9).map(lambda k: math.nextafter(k / 100, math.inf))))
+def test_least_reaching_as_the_plain_count(threshold):
+    assert rules.least_reaching(threshold) == plain_least_reaching(threshold)
+
+
+@pytest.mark.parametrize("threshold, error", [
+    (float("nan"), ValueError), (float("inf"), ValueError), (2.0**40, ValueError),
+    (Decimal("1.5"), TypeError), ("1.5", TypeError),
+])
+def test_least_reaching_refuses_what_is_no_amount(threshold, error):
+    with pytest.raises(error):
+        rules.least_reaching(threshold)

@@ -112,17 +112,6 @@ def _cents(rounded: float) -> int:
     return round(rounded * 100)
 
 
-def _least_reaching(threshold: float) -> int:
-    """The least cent count k whose amount k / 100 is >= threshold, by the
-    interpreter's comparison (k / 100 is the double nearest to k cents)."""
-    k = math.floor(threshold * 100)
-    while k / 100 >= threshold:
-        k -= 1
-    while k / 100 < threshold:
-        k += 1
-    return k
-
-
 @dataclass
 class _Plan:
     start: int  # balance at the start, cents
@@ -141,13 +130,14 @@ def _plan(base_unit: float, initial_balance: float, goal: float,
     goal_line = initial_balance + goal
     floor = initial_balance - max_loss
     stake = round(rules.REST_UNITS * base_unit, 2)
-    plan = _Plan(_cents(start), _least_reaching(goal_line), [], [], np.empty(0, dtype=np.int64))
+    plan = _Plan(_cents(start), rules.least_reaching(goal_line), [], [],
+                 np.empty(0, dtype=np.int64))
     plays = start < goal_line and start >= floor + stake
     if plays and stake <= 0:
         raise resting_stake_error(base_unit)
     # Levels whose loss test can pass below the goal; the stake only grows.
     while plays:
-        floor_at = _least_reaching(floor + stake)
+        floor_at = rules.least_reaching(floor + stake)
         if floor_at >= plan.goal_at:
             break
         plan.floor_at.append(floor_at)

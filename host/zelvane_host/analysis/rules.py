@@ -30,7 +30,9 @@ _NATIVE = ("COVERAGES", "STARTING_COUNTS", "MOST_CORNERS", "CORNER_PAYOUT", "SPL
            # The live run's stop rules on the interpreter's numbers.
            "first_stop", "ending", "floor_line", "loss_floor", "goal_line", "corner_share",
            # base_unit <= goal, initial_balance and max_loss, as the search tests it.
-           "allowed_candidate")
+           "allowed_candidate",
+           # The least cent count whose amount meets a float line.
+           "least_reaching")
 
 
 @functools.cache
