@@ -424,7 +424,7 @@ std::string size_words(double v, const char* unit) {
   }
   const char* scale = v < 1e9 ? " million" : " billion";
   const double x = v / (v < 1e9 ? 1e6 : 1e9);
-  std::snprintf(text, sizeof text, x < 10 ? "%.1f%s%s" : "%.0f%s%s", x, scale, unit);
+  (void)std::snprintf(text, sizeof text, x < 10 ? "%.1f%s%s" : "%.0f%s%s", x, scale, unit);
   return text;
 }
 
@@ -432,9 +432,10 @@ std::string bytes_words(double bytes) {
   char text[32];
   const double gb = bytes / (1 << 30);
   if (gb >= 1)
-    std::snprintf(text, sizeof text, gb < 10 && gb != std::floor(gb) ? "%.1f GB" : "%.0f GB", gb);
+    (void)std::snprintf(text, sizeof text, gb < 10 && gb != std::floor(gb) ? "%.1f GB" : "%.0f GB",
+                        gb);
   else
-    std::snprintf(text, sizeof text, "%.0f MB", std::max(1.0, bytes / (1 << 20)));
+    (void)std::snprintf(text, sizeof text, "%.0f MB", std::max(1.0, bytes / (1 << 20)));
   return text;
 }
 
