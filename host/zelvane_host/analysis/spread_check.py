@@ -67,7 +67,6 @@ class SettingSpread:
     percentiles: tuple[PercentileHeld, ...]
     # ending -> [(result, chance)], ascending: the layouts' weighted by their runs
     exact: dict[str, list[tuple[float, float]]]
-    results: list[float]                    # the runs' results, ascending
     not_exact: int                          # runs whose layout the solver refused
 
 
@@ -134,5 +133,5 @@ def spread_against_exact(played: Iterable[tuple[Choice, float]],
         every = sorted(pair for pairs in exact.values() for pair in pairs)
         spreads.append(SettingSpread(*money, held,
                                      held_percentiles(results, every) if held else (),
-                                     exact, results, not_exact))
+                                     exact, not_exact))
     return tuple(spreads)

@@ -38,7 +38,7 @@ def plot_sweep(path: str, results: Sequence[dict[str, Any]], check: SweepCheck,
                    f"{amount(max_loss)}, base unit {amount(unit)}, corner maximum "
                    f"{amount(corner_max)}: {count(len(runs), 'run')}")
         endings(ends, held, setting)
-        spread(results_axes, spread_of, goal, max_loss)
+        spread(results_axes, [float(r["result"]) for r in runs], spread_of, goal, max_loss)
     figure.suptitle(textwrap.fill(
         f"Zelvane live strategy on the simulated table: {count(check.runs, 'run')} held against "
         f"the exact odds and the exact distribution of their settings (every starting corner "
@@ -69,12 +69,12 @@ def endings(ax: Any, held: SweepCheck, setting: str) -> None:
     ax.legend(fontsize=7, loc="upper left")
 
 
-def spread(ax: Any, spread_of: SettingSpread, goal: float, max_loss: float) -> None:
+def spread(ax: Any, results: list[float], spread_of: SettingSpread, goal: float,
+           max_loss: float) -> None:
     """The runs' final results over the exact distribution of their settings:
     each bin's expected runs, by ending, and the runs that ended there."""
-    results = spread_of.results
     everything = [r for pairs in spread_of.exact.values() for r, _ in pairs] + results
-    if not results or not everything:
+    if not spread_of.runs:
         ax.text(0.5, 0.5, "no run within the exact solver's budget", ha="center",
                 transform=ax.transAxes)
         return
