@@ -81,9 +81,10 @@ def test_odds_numbers_are_those_of_its_text(tmp_path):
 
 
 def test_a_sampled_figure_carries_its_interval_and_runs(tmp_path):
-    doc = document("estimate", "--base-unit", 0.01, "--live-runs", 5000, cwd=tmp_path)
+    doc = document("estimate", "--base-unit", 0.01, "--live-runs", 5000, "--exact-memory",
+                   0.001, cwd=tmp_path)
     live = doc["live"]
-    assert live["method"] == "sampled" and "beyond the budget" in live["why"]
+    assert live["method"] == "sampled" and "--exact-memory raises it" in live["why"]
     for key in ("goal", "loss_floor", "table_limit", "tied", "spins", "profit"):
         assert live[key]["method"] == "sampled" and live[key]["runs"] == 5000, key
     assert doc["host"]["percent"] == pytest.approx(100 * doc["host"]["chance"]["value"])
