@@ -56,12 +56,18 @@ def test_settings_beyond_the_solver_are_left_out_and_counted():
                     reason="the built Zelvane has no Zelvane_Strategy")
 def test_reconcile_holds_its_runs_against_the_exact_odds(tmp_path):
     plot = tmp_path / "sweep.png"
-    done = run_cli("reconcile", "--runs", 144, "--plot", plot, cwd=tmp_path)
+    done = run_cli("reconcile", "--runs", 288, "--plot", plot, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    assert "Held against the exact odds of the same settings (144 runs;" in done.stdout
-    zs = [float(z) for z in re.findall(r"z ([+-]\d+\.\d+)", done.stdout)]
+    assert "Held against the exact odds of the same settings (288 runs;" in done.stdout
+    endings, spread = done.stdout.split("The result's percentiles beside the exact "
+                                        "distribution of the same settings")
+    zs = [float(z) for z in re.findall(r"z ([+-]\d+\.\d+)", endings)]
     assert len(zs) >= 3  # Won, Lost and Table Limit at least, and the mean result
-    # The table, the plug-in and the solver agree: no count far from its expectation.
+    # The table, the plug-in and the solver agree: no count, and no percentile
+    # of the result in any money setting, far from the exact odds.
     assert all(abs(z) < 4 for z in zs), done.stdout
+    percentiles = re.findall(r"^    (5|50|95)th .* z ([+-]\d+\.\d+)$", spread, re.M)
+    assert [q for q, _ in percentiles] == ["5", "50", "95"] * 4, spread
+    assert all(abs(float(z)) < 4 for _, z in percentiles), spread
     assert plot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     assert f"Plot: {plot}" in done.stdout

@@ -120,6 +120,14 @@ def test_reconcile_counts_add_up(tmp_path):
     assert sweep["runs"] == 6 and sum(sweep["outcomes"].values()) == 6
     assert sweep["traced"] is True and doc["interrupted_during"] is None
     assert sum(e["observed"] for e in held["endings"]) == held["runs"] == 6 - held["not_exact"]
+    # Six runs of the sweep span its four money settings.
+    spread = doc["spread"]
+    assert sum(s["runs"] + s["not_exact"] for s in spread) == 6
+    for s in spread:
+        assert [p["percentile"] for p in s["percentiles"]] == [5, 50, 95]
+        assert all(p["below"] <= p["at_or_below"] and isinstance(p["consistent"], bool)
+                   for p in s["percentiles"])
+        assert sum(c for pairs in s["exact"].values() for _, c in pairs) == pytest.approx(1)
     text = run_cli("reconcile", "--runs", 6, cwd=tmp_path).stdout
     assert text.startswith("6 runs: " + ", ".join(f"{k} {v}" for k, v in sweep["outcomes"].items()))
 

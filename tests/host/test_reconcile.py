@@ -144,5 +144,6 @@ def test_an_interrupted_sweeps_document_holds_the_runs_played_out(tmp_path):
                           capture_output=True, text=True, timeout=240)
     assert done.returncode == 130
     doc = json.loads(done.stdout)
-    assert (doc["interrupted_during"], doc["sweep"]["runs"], doc["held"]) == (4, 3, None)
+    assert (doc["interrupted_during"], doc["sweep"]["runs"], doc["held"], doc["spread"]) == (
+        4, 3, None, None)
     assert sum(doc["sweep"]["outcomes"].values()) == 3 and doc["kept_in"] == str(kept)

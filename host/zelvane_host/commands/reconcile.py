@@ -11,8 +11,9 @@ from typing import Any, TextIO
 from ..analysis import rules
 from ..analysis.ending_check import SweepCheck, held_against_exact
 from ..analysis.live_figures import Choice
+from ..analysis.spread_check import SettingSpread, spread_against_exact
 from ..render import as_json
-from ..render.sweep_check import held_lines
+from ..render.sweep_check import held_lines, spread_lines
 from ..render.sweep_plot import plot_sweep
 from ..services.live_run import play
 from ..settings import PlaySettings, ReconcileSettings
@@ -108,6 +109,8 @@ class ReconcileResult:
     interrupted_during: int | None = None   # the run under way when Ctrl-C came
     kept_in: str | None = None        # where the runs' files are, when they are kept
     plot: str | None = None
+    # each money setting's percentiles against the exact distribution; None when interrupted
+    spread: tuple[SettingSpread, ...] | None = None
 
 
 def summed(results: list[dict[str, Any]]) -> Sweep:
@@ -176,15 +179,18 @@ def reconcile(settings: ReconcileSettings, out: TextIO) -> bool:
     if not settings.data_dir:
         shutil.rmtree(folder, ignore_errors=True)
     check = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in results])
+    spreads = spread_against_exact([(r["choice"], r["result"]) for r in results])
     result = ReconcileResult(settings, summed(results), check, kept_in=settings.data_dir,
-                             plot=plot_sweep(settings.plot, results, check)
-                             if settings.plot else None)
+                             plot=plot_sweep(settings.plot, results, check, spreads)
+                             if settings.plot else None, spread=spreads)
     if settings.json:
         as_json.render("reconcile", result, out)
     else:
         render_sweep(result.sweep, out)
         print("", file=out)
         print("\n".join(held_lines(check)), file=out)
+        print("", file=out)
+        print("\n".join(spread_lines(spreads)), file=out)
         if result.plot:
             print(plotting.wrote(result.plot), file=out)
     return result.sweep.traced

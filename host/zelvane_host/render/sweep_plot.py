@@ -1,46 +1,48 @@
 """The plot of a reconcile sweep: for each money setting, how many runs
 ended each way beside the count the exact odds expect (with its 95 %
-interval), and the mean result beside its exact mean."""
+interval), and the runs' final results over the exact distribution."""
 import textwrap
 from collections.abc import Sequence
 from typing import Any
 
 from ..analysis.ending_check import SweepCheck, held_against_exact
-from ..analysis.live_figures import Choice
+from ..analysis.spread_check import SettingSpread, money_of
 from ..utils import plotting
 from ..utils.wording import amount, count
+# (exact distribution's key, what it is, its colour): as odds' plot draws them
+from .odds_plot import ENDINGS as ENDING_COLOURS
 
 OBSERVED = "#1f4e79"
 EXPECTED = "#e65100"
 
-Money = tuple[float, float, float, float, float]
+BINS = 40
 
 
-def money_of(choice: Choice) -> Money:
-    return (choice.bankroll, choice.goal, choice.max_loss, choice.base_unit,
-            choice.corner_maximum)
-
-
-def plot_sweep(path: str, results: Sequence[dict[str, Any]], check: SweepCheck) -> str:
+def plot_sweep(path: str, results: Sequence[dict[str, Any]], check: SweepCheck,
+               spreads: Sequence[SettingSpread]) -> str:
     """Writes the plot of the runs in `results` (reconcile's, each with its
-    choice, outcome and result) to `path`; the file's name."""
+    choice, outcome and result) to `path`; the file's name. `spreads`: the
+    runs' results against the exact distribution, one for each money setting
+    in their order."""
     pyplot = plotting.pyplot()
-    groups: dict[Money, list[dict[str, Any]]] = {}
+    groups: dict[tuple[float, ...], list[dict[str, Any]]] = {}
     for r in results:
         groups.setdefault(money_of(r["choice"]), []).append(r)
     figure, axes = pyplot.subplots(len(groups), 2, figsize=(11, 3.1 * len(groups) + 0.9),
                                    dpi=100, squeeze=False)
-    for (ends, results_axes), (money, runs) in zip(axes, sorted(groups.items())):
+    for (ends, results_axes), (money, runs), spread_of in zip(axes, sorted(groups.items()),
+                                                            spreads):
         held = held_against_exact([(r["choice"], r["outcome"], r["result"]) for r in runs])
         bankroll, goal, max_loss, unit, corner_max = money
         setting = (f"bankroll {amount(bankroll)}, goal {amount(goal)}, max loss "
                    f"{amount(max_loss)}, base unit {amount(unit)}, corner maximum "
                    f"{amount(corner_max)}: {count(len(runs), 'run')}")
         endings(ends, held, setting)
-        spread(results_axes, runs, held, goal, max_loss)
+        spread(results_axes, [float(r["result"]) for r in runs], spread_of, goal, max_loss)
     figure.suptitle(textwrap.fill(
         f"Zelvane live strategy on the simulated table: {count(check.runs, 'run')} held against "
-        f"the exact odds of their settings (every starting corner count and coverage)", 110),
+        f"the exact odds and the exact distribution of their settings (every starting corner "
+        f"count and coverage)", 110),
         fontsize=10)
     figure.tight_layout()
     written = plotting.save(figure, path)
@@ -67,21 +69,51 @@ def endings(ax: Any, held: SweepCheck, setting: str) -> None:
     ax.legend(fontsize=7, loc="upper left")
 
 
-def spread(ax: Any, runs: Sequence[dict[str, Any]], held: SweepCheck, goal: float,
+def spread(ax: Any, results: list[float], spread_of: SettingSpread, goal: float,
            max_loss: float) -> None:
-    """Each run's final result, the stops' amounts and the exact mean."""
-    results = [float(r["result"]) for r in runs]
-    ax.hist(results, bins=30, color=OBSERVED, alpha=0.8)
-    ax.axvline(goal, color="#2f7d32", linestyle="--", linewidth=1, label=f"goal {amount(goal)}")
-    ax.axvline(-max_loss, color="#c62828", linestyle="--", linewidth=1,
-               label=f"max loss {amount(max_loss)}")
-    r = held.result
-    if r:
-        ax.axvline(r.expected, color=EXPECTED, linewidth=1.5,
-                   label=f"exact mean {amount(r.expected)}")
-        ax.axvline(r.observed, color=OBSERVED, linestyle=":", linewidth=1.5,
-                   label=f"runs' mean {amount(r.observed)} (z {r.z:+.2f})")
-    ax.set_xlabel("final result of a run (final balance less the bankroll)", fontsize=8)
+    """The runs' final results over the exact distribution of their settings:
+    each bin's expected runs, by ending, and the runs that ended there."""
+    everything = [r for pairs in spread_of.exact.values() for r, _ in pairs] + results
+    if not spread_of.runs:
+        ax.text(0.5, 0.5, "no run within the exact solver's budget", ha="center",
+                transform=ax.transAxes)
+        return
+    low, high = min(everything), max(everything)
+    width = max((high - low) / BINS, 0.01)
+
+    def bin_of(result: float) -> int:
+        return min(BINS, int((result - low) / width))
+
+    lefts = [low + i * width for i in range(BINS + 1)]
+    bottom = [0.0] * (BINS + 1)
+    for key, label, colour in ENDING_COLOURS:
+        pairs = spread_of.exact.get(key, [])
+        if not pairs:
+            continue
+        heights = [0.0] * (BINS + 1)
+        for result, chance in pairs:
+            heights[bin_of(result)] += spread_of.runs * chance
+        ax.bar(lefts, heights, width=width, align="edge", color=colour, alpha=0.55,
+               bottom=bottom, label=f"exact: {label}")
+        bottom = [a + b for a, b in zip(bottom, heights)]
+    observed = [0] * (BINS + 1)
+    for result in results:
+        observed[bin_of(result)] += 1
+    ax.stairs(observed, [*lefts, lefts[-1] + width], color=OBSERVED, linewidth=1.4,
+              label="the runs")
+    for i, p in enumerate(spread_of.percentiles):
+        ax.axvline(p.exact, color="#444444", linewidth=0.9, linestyle="--",
+                   label="exact 5th, 50th, 95th percentiles" if i == 0 else None)
+        ax.axvline(p.observed, color=OBSERVED, linewidth=1.2, linestyle=":",
+                   label="the runs' percentiles" if i == 0 else None)
+    ax.axvline(goal, color="#2f7d32", linewidth=0.8, alpha=0.6)
+    ax.axvline(-max_loss, color="#c62828", linewidth=0.8, alpha=0.6)
+    ax.set_ylim(0, 1.6 * max(*bottom, *observed))
+    ax.set_xlabel(f"final result of a run (final balance less the bankroll), in bins of "
+                  f"{amount(width)}", fontsize=8)
     ax.set_ylabel("runs")
-    ax.legend(fontsize=7, loc="upper center")
+    ax.legend(fontsize=6, loc="upper center", ncol=2)
     ax.grid(True, alpha=0.3)
+    verdict = ("every percentile consistent with it" if all(
+        p.consistent for p in spread_of.percentiles) else "a percentile not consistent with it")
+    ax.set_title(f"the runs' results over the exact distribution: {verdict}", fontsize=8)
