@@ -12,7 +12,7 @@ import pytest
 
 from support.paths import MODULE_PATH
 from support.installer import plain as plain_installer
-from support.privileges import without_override
+from support.privileges import CHOWN, override_dropped, without_override
 from support.installer.files import Wrapper, opened_as
 from support.installer.operations import INSERTIONS, printed
 
@@ -74,15 +74,37 @@ def test_permission_bits_are_kept(installer, original, call):
     assert stat.S_IMODE(os.stat(original).st_mode) == 0o640
 
 
-@pytest.mark.skipif(not hasattr(os, "geteuid") or os.geteuid() != 0,
-                    reason="giving a file to another user takes the superuser")
+OTHER_USER = (1234, 1234)
+
+
+@pytest.fixture
+def given_away(original):
+    """The page, owned by another user and group."""
+    try:
+        os.chown(original, *OTHER_USER)
+    except (AttributeError, PermissionError):
+        pytest.skip("giving a file to another user takes the right to (CAP_CHOWN)")
+    return original
+
+
 @pytest.mark.parametrize("call", REWRITES, ids=["insertion", "removal"])
-def test_owner_and_group_are_kept(installer, original, call):
-    os.chown(original, 1234, 1234)
-    call(installer, str(original))
-    assert original.read_bytes() != ORIGINAL
-    status = os.stat(original)
-    assert (status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)) == (1234, 1234, 0o644)
+def test_owner_and_group_are_kept(installer, given_away, call):
+    call(installer, str(given_away))
+    assert given_away.read_bytes() != ORIGINAL
+    status = os.stat(given_away)
+    assert (status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)) == (*OTHER_USER, 0o644)
+
+
+@pytest.mark.parametrize("call", REWRITES, ids=["insertion", "removal"])
+def test_a_rewriter_that_may_not_give_the_page_back_still_writes_it(installer, given_away, call):
+    """As any user but the superuser: the new page is written, as the
+    process's own file with the page's permission bits."""
+    with override_dropped(CHOWN):
+        call(installer, str(given_away))
+    assert given_away.read_bytes() != ORIGINAL
+    status = os.stat(given_away)
+    assert (status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)) == (
+        os.getuid(), os.getgid(), 0o644)
 
 
 @pytest.fixture

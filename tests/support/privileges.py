@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 
 OVERRIDES = (1 << 1) | (1 << 2)  # CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH
+CHOWN = 1 << 0  # CAP_CHOWN: giving a file to another owner or group
 _CAPABILITY_VERSION_3 = 0x20080522
 _RUNNER = Path(__file__).with_name("without_override.py")
 
@@ -33,27 +34,29 @@ def _capabilities(call, sets=None):
     return sets
 
 
-def drop_override(for_good=False):
-    """Takes the override out of this thread's effective set, and with
-    `for_good` out of its permitted set too; returns the sets it had."""
+def drop_override(for_good=False, capabilities=OVERRIDES):
+    """Takes `capabilities` (root's override of file permissions unless
+    told otherwise) out of this thread's effective set, and with `for_good`
+    out of its permitted set too; returns the sets it had."""
     before = _capabilities("capget")
     after = _capabilities("capget")
-    after[0].effective &= ~OVERRIDES
+    after[0].effective &= ~capabilities
     if for_good:
-        after[0].permitted &= ~OVERRIDES
-        after[0].inheritable &= ~OVERRIDES
+        after[0].permitted &= ~capabilities
+        after[0].inheritable &= ~capabilities
     _capabilities("capset", after)
     return before
 
 
 @contextlib.contextmanager
-def override_dropped():
-    """Within the block, this thread's file accesses are checked against the
-    permission bits. Elsewhere than Linux there is no override to drop."""
+def override_dropped(capabilities=OVERRIDES):
+    """Within the block, this thread has none of `capabilities`: by default
+    its file accesses are checked against the permission bits. Elsewhere
+    than Linux there is no override to drop."""
     if not sys.platform.startswith("linux"):
         yield
         return
-    before = drop_override()
+    before = drop_override(capabilities=capabilities)
     try:
         yield
     finally:
