@@ -99,17 +99,22 @@ def load_file(name, path):
     return module
 
 
-def chain_before():
-    """The exact_odds module as it was before, or None without git."""
+def module_before(commit, source_path, name):
+    """The module at `source_path` as it was at `commit`, loaded as `name`,
+    or None without git."""
     try:
-        source = subprocess.run(["git", "-C", str(ROOT), "show",
-                                 f"{CHAIN_BEFORE}:host/zelvane_host/exact_odds.py"],
+        source = subprocess.run(["git", "-C", str(ROOT), "show", f"{commit}:{source_path}"],
                                 capture_output=True, text=True, check=True).stdout
     except (OSError, subprocess.CalledProcessError):
         return None
-    path = Path(tempfile.mkdtemp()) / "exact_odds_before.py"
+    path = Path(tempfile.mkdtemp()) / f"{name.rpartition('.')[2]}.py"
     path.write_text(source)
-    return load_file("exact_odds_before", path)
+    return load_file(name, path)
+
+
+def chain_before():
+    """The exact_odds module as it was before, or None without git."""
+    return module_before(CHAIN_BEFORE, "host/zelvane_host/exact_odds.py", "exact_odds_before")
 
 
 def chain_small():
@@ -258,16 +263,9 @@ POOL_BEFORE = "a8b2b24"
 
 def pool_before():
     """live_odds as it was before, or None without git."""
-    try:
-        source = subprocess.run(["git", "-C", str(ROOT), "show",
-                                 f"{POOL_BEFORE}:host/zelvane_host/analysis/live_odds.py"],
-                                capture_output=True, text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        return None
-    path = Path(tempfile.mkdtemp()) / "live_odds_before.py"
-    path.write_text(source)
     # In the package, for its relative imports.
-    return load_file("zelvane_host.analysis.live_odds_before", path)
+    return module_before(POOL_BEFORE, "host/zelvane_host/analysis/live_odds.py",
+                         "zelvane_host.analysis.live_odds_before")
 
 
 def streams(quick):
