@@ -80,8 +80,10 @@ def estimate(args: EstimateSettings, out: TextIO) -> EstimateResult:
     live = live_figures(args)
     if not args.json:
         render_live(live, out)
-        out.flush()
     try:
+        # Flushed here, so that whoever has read the live figures and stops
+        # the wait is told what was not finished.
+        out.flush()
         host = host_estimate(args)
     except KeyboardInterrupt as stop:
         stop.add_note(NOT_FINISHED_JSON if args.json else NOT_FINISHED)
